@@ -1,0 +1,3 @@
+#pragma once
+
+#include "veltrin/ui/widget.hpp"
