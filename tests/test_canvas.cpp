@@ -17,7 +17,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class CanvasTest : public ::testing::Test {
-protected:
+  protected:
     Canvas canvas;
     void SetUp() override { canvas.begin(800, 600, Theme{}); }
 
@@ -84,14 +84,19 @@ TEST_F(CanvasTest, AddFillsTheRecord) {
     EXPECT_EQ(c[slot::clip_h], 40);
     EXPECT_EQ(c[slot::antialiasing], 2);
     EXPECT_FLOAT_EQ(c[slot::text_contrast], 1.05f);
-    for (std::size_t i = 46; i < slot::count; ++i) EXPECT_EQ(c[i], 0);
+    for (std::size_t i = 46; i < slot::count; ++i)
+        EXPECT_EQ(c[i], 0);
 }
 
 TEST_F(CanvasTest, CommandLimit) {
-    for (std::size_t i = 0; i < Canvas::kCommandLimit; ++i) canvas.add(1, {}, 0);
+    for (std::size_t i = 0; i < Canvas::kCommandLimit; ++i)
+        canvas.add(1, {}, 0);
     expect_rejected<std::length_error>([&] { canvas.add(1, {}, 0); }, "65536 command limit");
-    expect_rejected<std::length_error>([&] { canvas.fill({0, 0, 1, 1}, 0, 0); },
-                                       "65536 command limit");
+    expect_rejected<std::length_error>(
+        [&] {
+            canvas.fill({0, 0, 1, 1}, 0, 0);
+        },
+        "65536 command limit");
     expect_rejected<std::length_error>([&] { canvas.backdrop(); }, "65536 command limit");
 }
 
@@ -113,18 +118,26 @@ TEST_F(CanvasTest, ClipIsCutToTheFrame) {
         EXPECT_EQ(canvas.current_clip.h, c.out.h);
     }
     EXPECT_TRUE(canvas.commands.empty());
-    expect_rejected<std::invalid_argument>([&] { canvas.clip({0, 0, -1, 5}); },
-                                           "Invalid rectangle");
+    expect_rejected<std::invalid_argument>(
+        [&] {
+            canvas.clip({0, 0, -1, 5});
+        },
+        "Invalid rectangle");
 }
 
 TEST_F(CanvasTest, ShapedClipsNestUpToTheLimit) {
     canvas.clip({1, 2, 300, 400});
-    for (int i = 0; i < 32; ++i) canvas.push_clip({float(i), float(i), 500, 500}, 4);
+    for (int i = 0; i < 32; ++i)
+        canvas.push_clip({float(i), float(i), 500, 500}, 4);
     EXPECT_EQ(canvas.current_clip.x, 31);
-    expect_rejected<std::length_error>([&] { canvas.push_clip({0, 0, 10, 10}, 0); },
-                                       "32 shaped clip limit");
+    expect_rejected<std::length_error>(
+        [&] {
+            canvas.push_clip({0, 0, 10, 10}, 0);
+        },
+        "32 shaped clip limit");
     EXPECT_EQ(canvas.clip_stack.size(), 32u);
-    for (int i = 0; i < 32; ++i) canvas.pop_clip();
+    for (int i = 0; i < 32; ++i)
+        canvas.pop_clip();
     EXPECT_EQ(canvas.current_clip.x, 1);
     EXPECT_EQ(canvas.current_clip.w, 300);
     expect_rejected<std::logic_error>([&] { canvas.pop_clip(); }, "Clip stack underflow");
@@ -139,10 +152,16 @@ TEST_F(CanvasTest, ShapedClipsNestUpToTheLimit) {
 }
 
 TEST_F(CanvasTest, FailedPushClipLeavesStackUnchanged) {
-    expect_rejected<std::invalid_argument>([&] { canvas.push_clip({0, 0, 10, 10}, -1); },
-                                           "corner radius");
-    expect_rejected<std::invalid_argument>([&] { canvas.push_clip({kNaN, 0, 10, 10}, 1); },
-                                           "Invalid rectangle");
+    expect_rejected<std::invalid_argument>(
+        [&] {
+            canvas.push_clip({0, 0, 10, 10}, -1);
+        },
+        "corner radius");
+    expect_rejected<std::invalid_argument>(
+        [&] {
+            canvas.push_clip({kNaN, 0, 10, 10}, 1);
+        },
+        "Invalid rectangle");
     EXPECT_TRUE(canvas.clip_stack.empty());
 }
 
@@ -169,14 +188,26 @@ TEST_F(CanvasTest, RoundingSmoothsOnlyBelowHalfTheSide) {
 TEST_F(CanvasTest, RejectedRadiusAddsNothing) {
     for (float radius : {-1.0f, 5000.0f, kNaN, kInf}) {
         expect_rejected<std::invalid_argument>(
-            [&] { canvas.fill({0, 0, 10, 10}, 0, radius); }, "corner radius");
+            [&] {
+                canvas.fill({0, 0, 10, 10}, 0, radius);
+            },
+            "corner radius");
         expect_rejected<std::invalid_argument>(
-            [&] { canvas.stroke({0, 0, 10, 10}, 0, 1, radius); }, "corner radius");
+            [&] {
+                canvas.stroke({0, 0, 10, 10}, 0, 1, radius);
+            },
+            "corner radius");
     }
-    expect_rejected<std::invalid_argument>([&] { canvas.glass({0, 0, 10, 10}, Theme{}, 5000); },
-                                           "corner radius");
-    expect_rejected<std::invalid_argument>([&] { canvas.glass({0, 0, 10, 10}, Theme{}, kNaN); },
-                                           "corner radius");
+    expect_rejected<std::invalid_argument>(
+        [&] {
+            canvas.glass({0, 0, 10, 10}, Theme{}, 5000);
+        },
+        "corner radius");
+    expect_rejected<std::invalid_argument>(
+        [&] {
+            canvas.glass({0, 0, 10, 10}, Theme{}, kNaN);
+        },
+        "corner radius");
 }
 
 TEST_F(CanvasTest, ArgumentChecksInOrder) {
@@ -185,28 +216,76 @@ TEST_F(CanvasTest, ArgumentChecksInOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {[](Canvas& c) { c.fill({0, 0, -1, 5}, 0, 0); }, "Invalid rectangle"},
-        {[](Canvas& c) { c.stroke({0, 0, -1, 5}, 0, -1, 0); }, "stroke thickness"},
-        {[](Canvas& c) { c.stroke({0, 0, -1, 5}, 0, 1, 0); }, "Invalid rectangle"},
-        {[](Canvas& c) { c.stroke({0, 0, 1, 5}, 0, 4097, 0); }, "stroke thickness"},
-        {[](Canvas& c) { c.glass({0, kInf, 1, 1}, Theme{}, 0); }, "Invalid rectangle"},
+        {[](Canvas& c) {
+             c.fill({0, 0, -1, 5}, 0, 0);
+         },
+         "Invalid rectangle"},
+        {[](Canvas& c) {
+             c.stroke({0, 0, -1, 5}, 0, -1, 0);
+         },
+         "stroke thickness"},
+        {[](Canvas& c) {
+             c.stroke({0, 0, -1, 5}, 0, 1, 0);
+         },
+         "Invalid rectangle"},
+        {[](Canvas& c) {
+             c.stroke({0, 0, 1, 5}, 0, 4097, 0);
+         },
+         "stroke thickness"},
+        {[](Canvas& c) {
+             c.glass({0, kInf, 1, 1}, Theme{}, 0);
+         },
+         "Invalid rectangle"},
         {[](Canvas& c) {
              Theme t;
              t.shine = 9;
              c.glass({0, 0, 1, 1}, t, 0);
          },
          "shine"},
-        {[](Canvas& c) { c.line({0, 0}, {1, 1}, 0, -1); }, "line thickness"},
-        {[](Canvas& c) { c.line({0, kNaN}, {1, 1}, 0, 1); }, "Line endpoints"},
-        {[](Canvas& c) { c.line({0, 0}, {kInf, 1}, 0, 1); }, "Line endpoints"},
-        {[](Canvas& c) { c.ring({0, 0, -1, 1}, 0, 1, 0.5f, 0); }, "Invalid rectangle"},
-        {[](Canvas& c) { c.ring({0, 0, 1, 1}, 0, 5000, 0.5f, 0); }, "ring thickness"},
-        {[](Canvas& c) { c.ring({0, 0, 1, 1}, 0, 1, 1.5f, 0); }, "ring progress"},
-        {[](Canvas& c) { c.ring({0, 0, 1, 1}, 0, 1, 0.5f, -40000); }, "ring start"},
-        {[](Canvas& c) { c.ring({0, 0, 1, 1}, 0, 1, 0.5f, kNaN); }, "ring start"},
-        {[](Canvas& c) { c.color_plane({0, 0, 1, -1}, 0.5f); }, "Invalid rectangle"},
-        {[](Canvas& c) { c.color_plane({0, 0, 1, 1}, 1.5f); }, "hue"},
-        {[](Canvas& c) { c.text("a", {0, 0}, 0.5f, 0, 400); }, "text size"},
+        {[](Canvas& c) {
+             c.line({0, 0}, {1, 1}, 0, -1);
+         },
+         "line thickness"},
+        {[](Canvas& c) {
+             c.line({0, kNaN}, {1, 1}, 0, 1);
+         },
+         "Line endpoints"},
+        {[](Canvas& c) {
+             c.line({0, 0}, {kInf, 1}, 0, 1);
+         },
+         "Line endpoints"},
+        {[](Canvas& c) {
+             c.ring({0, 0, -1, 1}, 0, 1, 0.5f, 0);
+         },
+         "Invalid rectangle"},
+        {[](Canvas& c) {
+             c.ring({0, 0, 1, 1}, 0, 5000, 0.5f, 0);
+         },
+         "ring thickness"},
+        {[](Canvas& c) {
+             c.ring({0, 0, 1, 1}, 0, 1, 1.5f, 0);
+         },
+         "ring progress"},
+        {[](Canvas& c) {
+             c.ring({0, 0, 1, 1}, 0, 1, 0.5f, -40000);
+         },
+         "ring start"},
+        {[](Canvas& c) {
+             c.ring({0, 0, 1, 1}, 0, 1, 0.5f, kNaN);
+         },
+         "ring start"},
+        {[](Canvas& c) {
+             c.color_plane({0, 0, 1, -1}, 0.5f);
+         },
+         "Invalid rectangle"},
+        {[](Canvas& c) {
+             c.color_plane({0, 0, 1, 1}, 1.5f);
+         },
+         "hue"},
+        {[](Canvas& c) {
+             c.text("a", {0, 0}, 0.5f, 0, 400);
+         },
+         "text size"},
         {[](Canvas& c) { c.text_width("a", 300, 400); }, "text size"},
     };
     for (const Case& c : cases) {

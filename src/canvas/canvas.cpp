@@ -43,7 +43,8 @@ void put_colour(Command& c, std::size_t first, Color colour) {
 
 std::size_t code_points(const std::string& text) {
     std::size_t n = 0;
-    for (unsigned char ch : text) n += (ch & 0xC0u) != 0x80u;
+    for (unsigned char ch : text)
+        n += (ch & 0xC0u) != 0x80u;
     return n;
 }
 
@@ -124,7 +125,9 @@ void Canvas::pop_clip() {
     clip_stack.pop_back();
 }
 
-void Canvas::backdrop() { add(command_kind::backdrop, {}, 0xFFFFFFFF); }
+void Canvas::backdrop() {
+    add(command_kind::backdrop, {}, 0xFFFFFFFF);
+}
 
 void Canvas::fill(Rect r, Color colour, float radius) {
     require_rect(r);

@@ -63,17 +63,15 @@ enum : std::size_t {
 
 // Command kinds as stored in slot::kind.
 namespace command_kind {
-enum : int {
-    glass = 0,
-    rounded_rect = 1,
-    glyph = 2,
-    ring = 3,
-    line = 4,
-    color_plane = 5,
-    backdrop = 9,
-    push_clip = 10,
-    pop_clip = 11,
-};
+inline constexpr int glass = 0;
+inline constexpr int rounded_rect = 1;  // fill, or stroke when slot::thickness > 0
+inline constexpr int glyph = 2;
+inline constexpr int ring = 3;
+inline constexpr int line = 4;
+inline constexpr int color_plane = 5;
+inline constexpr int backdrop = 9;  // re-capture what is drawn so far for later glass
+inline constexpr int push_clip = 10;
+inline constexpr int pop_clip = 11;
 }  // namespace command_kind
 
 struct Command {
@@ -88,16 +86,15 @@ namespace detail {
 // Text layout and measurement live in the renderer; the canvas reaches them through these
 // hooks so that the headless toolkit does not depend on any GPU code. A renderer library
 // installs them; while they are null an attached renderer behaves like no renderer.
-using TextDrawHook = void (*)(Renderer&, Canvas&, std::string_view text, Vec2 position,
-                              float size, Color colour, int weight);
-using TextMeasureHook = float (*)(const Renderer&, std::string_view text, float size,
-                                  int weight);
+using TextDrawHook = void (*)(Renderer&, Canvas&, std::string_view text, Vec2 position, float size,
+                              Color colour, int weight);
+using TextMeasureHook = float (*)(const Renderer&, std::string_view text, float size, int weight);
 extern TextDrawHook renderer_text;
 extern TextMeasureHook renderer_measure;
 }  // namespace detail
 
 class Canvas {
-public:
+  public:
     static constexpr std::size_t kCommandLimit = 65536;
     static constexpr std::size_t kShapedClipLimit = 32;
     static constexpr float kMaxFrameSize = 32768;
@@ -127,7 +124,7 @@ public:
     void text(const std::string& text, Vec2 position, float size, Color colour, int weight);
     float text_width(const std::string& text, float size, int weight) const;
 
-private:
+  private:
     void require_room() const;
 };
 

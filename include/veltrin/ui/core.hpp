@@ -39,7 +39,9 @@ Color mix(Color a, Color b, float t);
 
 namespace detail {
 // True when v is finite and lo <= v <= hi (a negative zero passes a bound of 0).
-inline bool in_range(double v, double lo, double hi) { return v >= lo && v <= hi && v - v == 0; }
+inline bool in_range(double v, double lo, double hi) {
+    return v >= lo && v <= hi && v - v == 0;
+}
 }  // namespace detail
 
 enum class Antialiasing : std::uint32_t { off = 0, analytic = 1, high = 2 };

@@ -9,7 +9,7 @@
 namespace veltrin::ui {
 
 class Panel : public Widget {
-public:
+  public:
     enum class Arrangement : std::int32_t { none = 0, row = 1, column = 2, grid = 3 };
 
     Arrangement arrangement = Arrangement::none;

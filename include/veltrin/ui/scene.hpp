@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "veltrin/ui/canvas.hpp"
@@ -20,7 +21,7 @@ class CommandPalette;
 class Notification;
 
 class Scene {
-public:
+  public:
     struct Overlay {
         std::shared_ptr<Widget> widget;
         std::shared_ptr<Widget> previous_focus;  // focus when the overlay was shown
@@ -43,11 +44,11 @@ public:
     std::shared_ptr<CommandPalette> palette;
     std::function<void(const std::string&)> on_copy;
 
-protected:
+  protected:
     std::shared_ptr<Panel> root_;
     std::shared_ptr<Widget> focus_;
 
-public:
+  public:
     std::shared_ptr<Widget> capture;
     std::shared_ptr<Widget> hover;
     std::vector<Overlay> overlays;
@@ -92,8 +93,16 @@ public:
     void tick_tree(const std::shared_ptr<Widget>& widget);
     void frame(Canvas& canvas, const Input& input, double time);
 
-private:
-    void handle_keys(const std::shared_ptr<Widget>& target);
+    // Records a drawn widget in painted_kinds / painted_classes without allocating for
+    // classes already seen (class names are static strings, so their address identifies them).
+    void record_paint(const Widget& widget);
+
+  private:
+    std::unordered_set<const char*> seen_class_names_;
+
+    bool in_focus_order(const Widget& widget) const;
+    void handle_pointer(const std::shared_ptr<Widget>& target_in);
+    void handle_keys();
     void paint_tooltip(PaintContext& context);
 };
 

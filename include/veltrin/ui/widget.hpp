@@ -23,7 +23,7 @@ class Scene;
 class PopupMenu;
 
 class Widget : public std::enable_shared_from_this<Widget> {
-public:
+  public:
     Rect frame{0, 0, 160, 36};  // relative to the parent's content origin
     std::string id;
     std::string text;
