@@ -3,4 +3,6 @@
 
 #include "self_check.hpp"
 
-int main() { return veltrin::selfcheck::run(std::cout, std::cerr); }
+int main() {
+    return veltrin::selfcheck::run(std::cout, std::cerr);
+}

@@ -22,7 +22,7 @@ struct Options {
 
 // Counts assertions; a false condition throws std::runtime_error carrying the label.
 class Checker {
-public:
+  public:
     int checks = 0;
 
     void operator()(bool condition, const char* label) {

@@ -54,16 +54,24 @@ void run(benchmark::State& state, bool moving) {
         scene.frame(canvas, input, t);
         benchmark::DoNotOptimize(canvas.commands.data());
     }
-    state.counters["per_widget"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+    state.counters["per_widget"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
     state.counters["commands"] = static_cast<double>(canvas.commands.size());
 }
 
-void BM_SceneFrameIdle(benchmark::State& state) { run(state, false); }
-void BM_SceneFramePointerMoving(benchmark::State& state) { run(state, true); }
+void BM_SceneFrameIdle(benchmark::State& state) {
+    run(state, false);
+}
+void BM_SceneFramePointerMoving(benchmark::State& state) {
+    run(state, true);
+}
 
 BENCHMARK(BM_SceneFrameIdle)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SceneFramePointerMoving)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFramePointerMoving)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
