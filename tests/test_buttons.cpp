@@ -13,117 +13,18 @@
 #include "veltrin/ui/display.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
-// Text reaches the canvas only through a renderer's hook; a recording hook lets the tests
-// see what a widget writes, where, and in which colour.
-struct TextCall {
-    std::string text;
-    Vec2 at;
-    float size;
-    Color colour;
-    int weight;
-};
-
-std::vector<TextCall>* recorded_texts = nullptr;
-
-void record_text(Renderer&, Canvas&, std::string_view text, Vec2 at, float size, Color colour,
-                 int weight) {
-    if (recorded_texts != nullptr)
-        recorded_texts->push_back({std::string(text), at, size, colour, weight});
-}
-
-Color colour_of(const Command& c) {
-    const auto channel = [&](std::size_t s) {
-        return static_cast<Color>(std::lround(c[s] * 255.0f));
-    };
-    return (channel(slot::alpha) << 24) | (channel(slot::red) << 16) | (channel(slot::green) << 8) |
-           channel(slot::blue);
-}
-
-// A scene driven through real frames on an 800 by 600 canvas.
-class SceneTest : public ::testing::Test {
+// A scene driven through real frames on an 800 by 600 canvas, recording the texts drawn.
+class SceneTest : public ::testing::Test, public SceneDriver, public TextRecorder {
   protected:
-    Scene scene;
-    Canvas canvas;
-    std::vector<TextCall> texts;
-    double now = 1;
-    alignas(std::max_align_t) unsigned char fake_renderer[16]{};
-    detail::TextDrawHook saved_hook = nullptr;
-
-    void SetUp() override {
-        saved_hook = detail::renderer_text;
-        detail::renderer_text = record_text;
-        recorded_texts = &texts;
-    }
-    void TearDown() override {
-        detail::renderer_text = saved_hook;
-        recorded_texts = nullptr;
-    }
-
-    void run(const Input& input) {
-        canvas.begin(800, 600, scene.theme);
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
-        texts.clear();
-        now += 1;  // far apart: no double clicks, tooltips due
-        scene.frame(canvas, input, now);
-    }
-    void idle(Vec2 pointer = {-1, -1}) {
-        Input in;
-        in.pointer = pointer;
-        run(in);
-    }
-    void press(Vec2 at) {
-        Input in;
-        in.pointer = at;
-        in.pointer_down = true;
-        in.pointer_pressed = true;
-        run(in);
-    }
-    void release(Vec2 at) {
-        Input in;
-        in.pointer = at;
-        in.pointer_released = true;
-        run(in);
-    }
-    void click(Vec2 at) { click(at, at); }
-    void click(Vec2 at, Vec2 release_at) {
-        press(at);
-        release(release_at);
-    }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        run(in);
-    }
-
-    // Painted shapes, without the root's clip bookkeeping.
-    std::vector<Command> shapes() const {
-        std::vector<Command> out;
-        for (const Command& c : canvas.commands) {
-            const int k = static_cast<int>(c[slot::kind]);
-            if (k != command_kind::push_clip && k != command_kind::pop_clip) out.push_back(c);
-        }
-        return out;
-    }
-    const TextCall* find_text(const std::string& s) const {
-        for (const TextCall& t : texts)
-            if (t.text == s) return &t;
-        return nullptr;
-    }
+    SceneTest() { recorder = this; }
 };
-
-void expect_shape(const Command& c, int kind, Rect r, Color colour, float radius) {
-    EXPECT_EQ(static_cast<int>(c[slot::kind]), kind);
-    EXPECT_FLOAT_EQ(c[slot::x], r.x);
-    EXPECT_FLOAT_EQ(c[slot::y], r.y);
-    EXPECT_FLOAT_EQ(c[slot::w], r.w);
-    EXPECT_FLOAT_EQ(c[slot::h], r.h);
-    EXPECT_EQ(colour_of(c), colour) << std::hex << colour_of(c) << " vs " << colour;
-    EXPECT_FLOAT_EQ(c[slot::radius], radius);
-}
 
 // Counts callbacks and the order in which they ran.
 struct Calls {
@@ -315,7 +216,7 @@ TEST_F(ButtonScene, SpaceAndEnterActivateTheFocusedButton) {
     // The key flags reach the button as the same key codes.
     Input in;
     in.space = true;
-    run(in);
+    frame(in);
     EXPECT_EQ(calls.activations, 3);
 }
 

@@ -13,48 +13,22 @@
 #include "veltrin/ui/containers.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 using Kind = Event::Kind;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-class ContainerTest : public ::testing::Test {
+// Frames one second apart from time 1: never a double click.
+class ContainerTest : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
-    double now = 1.0;
+    ContainerTest() { now = 0; }
 
-    void frame(const Input& in = {}) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, now);
-        now += 1.0;  // never a double click
-    }
-    void pointer(Vec2 p, bool down, bool pressed, bool released, float wheel = 0) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = down;
-        in.pointer_pressed = pressed;
-        in.pointer_released = released;
-        in.wheel = wheel;
-        frame(in);
-    }
-    void press(Vec2 p) { pointer(p, true, true, false); }
-    void drag(Vec2 p) { pointer(p, true, false, false); }
-    void release(Vec2 p) { pointer(p, false, false, true); }
-    void click(Vec2 p) {
-        press(p);
-        release(p);
-    }
-    void wheel(Vec2 p, float notches) { pointer(p, false, false, false, notches); }
-    void key(int code, bool shift = false) {
-        Input in;
-        in.key = code;
-        in.shift = shift;
-        frame(in);
-    }
     // Rounded fills whose rectangle is exactly `r`.
     int fills_at(Rect r, Color colour) const {
         int n = 0;
@@ -70,13 +44,6 @@ class ContainerTest : public ::testing::Test {
         return n;
     }
 };
-
-void expect_rect(const Rect& actual, const Rect& expected) {
-    EXPECT_FLOAT_EQ(actual.x, expected.x);
-    EXPECT_FLOAT_EQ(actual.y, expected.y);
-    EXPECT_FLOAT_EQ(actual.w, expected.w);
-    EXPECT_FLOAT_EQ(actual.h, expected.h);
-}
 
 // --- Tabs --------------------------------------------------------------------------------
 
@@ -383,7 +350,7 @@ TEST_F(ScrollTest, FocusScrollsTheFocusedWidgetIntoView) {
 }
 
 TEST_F(ScrollTest, TabTraversalRevealsTheFocusInAFrame) {
-    key(keys::tab, true);  // Shift+Tab with no focus: the last button
+    key(keys::tab, false, true);  // Shift+Tab with no focus: the last button
     EXPECT_EQ(scene.focus(), buttons[9]);
     EXPECT_FLOAT_EQ(pane->scroll(), 10 + 9 * 46 + 36 - 120);
     key(keys::tab);  // wraps to the first

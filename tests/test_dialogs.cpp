@@ -530,6 +530,19 @@ TEST_F(PaletteScene, CtrlKOpensTheScenePaletteAndTheKeyboardDrivesIt) {
     EXPECT_EQ(listed().size(), 2u);
 }
 
+// Up on the first row keeps it selected, so Enter still runs a command.
+TEST_F(PaletteScene, UpOnTheFirstRowKeepsTheSelection) {
+    scene.palette = palette;
+    key('K', true);
+    frame();
+    ASSERT_EQ(scene.focus(), palette->query);
+    key(keys::up);
+    key(keys::up);
+    EXPECT_EQ(palette->list->selected, 0);
+    key(keys::enter);
+    EXPECT_EQ(ran, (std::vector<std::string>{"Alpha"}));
+}
+
 TEST_F(PaletteScene, ListActivationExecutesTheRow) {
     palette->open(scene);
     frame();

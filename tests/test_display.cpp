@@ -15,115 +15,22 @@
 #include "veltrin/ui/display.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
-
-// Text reaches the canvas only through a renderer's hook; a recording hook lets the tests
-// see what a widget writes, where, and in which colour.
-struct TextCall {
-    std::string text;
-    Vec2 at;
-    float size;
-    Color colour;
-    int weight;
-};
-
-std::vector<TextCall>* recorded_texts = nullptr;
-
-void record_text(Renderer&, Canvas&, std::string_view text, Vec2 at, float size, Color colour,
-                 int weight) {
-    if (recorded_texts != nullptr)
-        recorded_texts->push_back({std::string(text), at, size, colour, weight});
-}
-
-Color colour_of(const Command& c) {
-    const auto channel = [&](std::size_t s) {
-        return static_cast<Color>(std::lround(c[s] * 255.0f));
-    };
-    return (channel(slot::alpha) << 24) | (channel(slot::red) << 16) | (channel(slot::green) << 8) |
-           channel(slot::blue);
-}
-
-void expect_shape(const Command& c, int kind, Rect r, Color colour, float radius) {
-    EXPECT_EQ(static_cast<int>(c[slot::kind]), kind);
-    EXPECT_FLOAT_EQ(c[slot::x], r.x);
-    EXPECT_FLOAT_EQ(c[slot::y], r.y);
-    EXPECT_FLOAT_EQ(c[slot::w], r.w);
-    EXPECT_FLOAT_EQ(c[slot::h], r.h);
-    EXPECT_EQ(colour_of(c), colour) << std::hex << colour_of(c) << " vs " << colour;
-    EXPECT_FLOAT_EQ(c[slot::radius], radius);
-}
+using namespace veltrin::ui::test_support;
 
 // Text width without a measuring renderer: 0.6 of the size per code point.
 float estimated_width(std::size_t code_points, float size) {
     return size * static_cast<float>(code_points) * 0.6f;
 }
 
-// A scene driven through real frames on an 800 by 600 canvas.
-class DisplayScene : public ::testing::Test {
+// A scene driven through real frames on an 800 by 600 canvas, recording the texts drawn.
+class DisplayScene : public ::testing::Test, public SceneDriver, public TextRecorder {
   protected:
-    Scene scene;
-    Canvas canvas;
-    std::vector<TextCall> texts;
-    double now = 1;
-    alignas(std::max_align_t) unsigned char fake_renderer[16]{};
-    detail::TextDrawHook saved_hook = nullptr;
-
-    void SetUp() override {
-        saved_hook = detail::renderer_text;
-        detail::renderer_text = record_text;
-        recorded_texts = &texts;
-    }
-    void TearDown() override {
-        detail::renderer_text = saved_hook;
-        recorded_texts = nullptr;
-    }
-
-    void run_at(const Input& input, double t) {
-        canvas.begin(800, 600, scene.theme);
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
-        texts.clear();
-        now = t;
-        scene.frame(canvas, input, t);
-    }
-    void idle_at(Vec2 pointer, double t) {
-        Input in;
-        in.pointer = pointer;
-        run_at(in, t);
-    }
-    void idle() { idle_at({-1, -1}, now + 1); }
-    void click(Vec2 at) {
-        Input in;
-        in.pointer = at;
-        in.pointer_down = true;
-        in.pointer_pressed = true;
-        run_at(in, now + 1);
-        in.pointer_down = false;
-        in.pointer_pressed = false;
-        in.pointer_released = true;
-        run_at(in, now + 1);
-    }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        run_at(in, now + 1);
-    }
-
-    // Painted shapes, without the root's clip bookkeeping.
-    std::vector<Command> shapes() const {
-        std::vector<Command> out;
-        for (const Command& c : canvas.commands) {
-            const int k = static_cast<int>(c[slot::kind]);
-            if (k != command_kind::push_clip && k != command_kind::pop_clip) out.push_back(c);
-        }
-        return out;
-    }
-    const TextCall* find_text(const std::string& s) const {
-        for (const TextCall& t : texts)
-            if (t.text == s) return &t;
-        return nullptr;
-    }
+    DisplayScene() { recorder = this; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -574,7 +481,7 @@ TEST(Breadcrumb, NavigatesOnlyToItemsThatExist) {
 // Notices and the hover tooltip
 
 TEST_F(DisplayScene, NotificationsStackPaintAndExpire) {
-    idle_at({-1, -1}, 10);
+    idle({-1, -1}, 10);
     auto first = std::make_shared<Notification>("First", "one");
     auto second = std::make_shared<Notification>();
     first->show(scene, 0.5);
@@ -587,7 +494,7 @@ TEST_F(DisplayScene, NotificationsStackPaintAndExpire) {
     EXPECT_EQ(second->frame.x, 424);
     EXPECT_EQ(second->frame.y, 110);
 
-    idle_at({-1, -1}, 10.05);
+    idle({-1, -1}, 10.05);
     ASSERT_EQ(scene.notices.size(), 2u);
     const auto s = shapes();
     ASSERT_EQ(s.size(), 4u) << "glass and stripe of each notice";
@@ -600,10 +507,10 @@ TEST_F(DisplayScene, NotificationsStackPaintAndExpire) {
     EXPECT_NE(find_text("通知"), nullptr);
     EXPECT_TRUE(scene.painted_classes.count("Notification"));
 
-    idle_at({-1, -1}, 10.2);
+    idle({-1, -1}, 10.2);
     ASSERT_EQ(scene.notices.size(), 1u);
     EXPECT_EQ(scene.notices[0].widget, first);
-    idle_at({-1, -1}, 11);
+    idle({-1, -1}, 11);
     EXPECT_TRUE(scene.notices.empty());
     EXPECT_EQ(first->scene, nullptr);
 }
@@ -634,11 +541,11 @@ TEST_F(DisplayScene, HoverTooltipAppearsAfterTheDelay) {
         return found;
     };
 
-    idle_at({150, 110}, 20);
-    idle_at({150, 110}, 20.5);
+    idle({150, 110}, 20);
+    idle({150, 110}, 20.5);
     EXPECT_EQ(tooltip_glass(), nullptr);
     EXPECT_EQ(find_text("Writes the file"), nullptr);
-    idle_at({150, 110}, 20.7);
+    idle({150, 110}, 20.7);
     const Command* glass = tooltip_glass();
     ASSERT_NE(glass, nullptr);
     EXPECT_EQ((*glass)[slot::x], 164);
@@ -653,8 +560,8 @@ TEST_F(DisplayScene, HoverTooltipAppearsAfterTheDelay) {
     EXPECT_TRUE(scene.painted_classes.count("Tooltip"));
 
     // Near the corner the tooltip is pulled back inside the viewport.
-    idle_at({790, 590}, 30);
-    idle_at({790, 590}, 31);
+    idle({790, 590}, 30);
+    idle({790, 590}, 31);
     glass = tooltip_glass();
     ASSERT_NE(glass, nullptr);
     EXPECT_EQ((*glass)[slot::x], 540);
@@ -664,7 +571,7 @@ TEST_F(DisplayScene, HoverTooltipAppearsAfterTheDelay) {
     auto overlay = std::make_shared<Panel>();
     overlay->frame = {0, 0, 100, 100};
     scene.show(overlay, false, false, {400, 300}, true);
-    idle_at({790, 590}, 32);
+    idle({790, 590}, 32);
     EXPECT_EQ(find_text("corner"), nullptr);
 }
 

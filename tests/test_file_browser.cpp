@@ -19,9 +19,12 @@
 #include "veltrin/ui/file_browser.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 namespace fs = std::filesystem;
 
 const std::string kCountSuffix = " 项 · 只读浏览，不创建或删除文件";
@@ -91,48 +94,6 @@ std::vector<std::string> names(const std::vector<FileBrowser::Entry>& entries) {
         out.push_back(e.path.filename().string());
     return out;
 }
-
-Event key_event(int key) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = key;
-    return e;
-}
-
-void frame(Scene& scene, Canvas& canvas, Input input = {}) {
-    canvas.begin(800, 600, scene.theme);
-    scene.frame(canvas, input, 1.0);
-}
-
-// Records every text the frame draws; the canvas forwards text only to an attached
-// renderer, so a stand-in pointer is attached that the hook never dereferences.
-class TextCapture {
-  public:
-    TextCapture() {
-        active_ = this;
-        saved_draw_ = detail::renderer_text;
-        saved_measure_ = detail::renderer_measure;
-        detail::renderer_text = [](Renderer&, Canvas&, std::string_view text, Vec2, float, Color,
-                                   int) { active_->texts.emplace_back(text); };
-        detail::renderer_measure = [](const Renderer&, std::string_view text, float size, int) {
-            return size * 0.6f * static_cast<float>(text.size());
-        };
-    }
-    ~TextCapture() {
-        detail::renderer_text = saved_draw_;
-        detail::renderer_measure = saved_measure_;
-        active_ = nullptr;
-    }
-    void attach(Canvas& canvas) { canvas.renderer = reinterpret_cast<Renderer*>(&stand_in_); }
-
-    std::vector<std::string> texts;
-
-  private:
-    static inline TextCapture* active_ = nullptr;
-    detail::TextDrawHook saved_draw_;
-    detail::TextMeasureHook saved_measure_;
-    int stand_in_ = 0;
-};
 
 // ---------------------------------------------------------------------------------------
 // A directory holding the subdirectory "child" and the file "sample.txt".
@@ -372,13 +333,13 @@ TEST_F(BrowserFixture, ClosedBrowserStillAppliesItsListing) {
 }
 
 TEST_F(BrowserFixture, WorksInsideSceneFrames) {
-    Scene scene;
-    Canvas canvas;
-    frame(scene, canvas);  // gives the scene its viewport, so the dialog is centred
+    SceneDriver d;
+    d.step = 0;
+    d.frame();  // gives the scene its viewport, so the dialog is centred
     auto browser = std::make_shared<FileBrowser>(false, root.path());
-    browser->open(scene);
+    browser->open(d.scene);
     for (int i = 0; i < 5000 && browser->loading; ++i) {
-        frame(scene, canvas);  // the scene ticks the overlay
+        d.frame();  // the scene ticks the overlay
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(browser->loading);
@@ -387,18 +348,16 @@ TEST_F(BrowserFixture, WorksInsideSceneFrames) {
 
     // Enter on the list opens the selected directory.
     browser->select(0);
-    scene.focus(browser->list);
-    Input enter;
-    enter.key = keys::enter;
-    frame(scene, canvas, enter);
+    d.scene.focus(browser->list);
+    d.key(keys::enter);
     for (int i = 0; i < 5000 && browser->loading; ++i) {
-        frame(scene, canvas);
+        d.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(browser->current, child);
 
     browser->cancel->activate();
-    EXPECT_TRUE(scene.overlays.empty());
+    EXPECT_TRUE(d.scene.overlays.empty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -587,7 +546,7 @@ TEST(FileBrowserHostile, NamesThatAreNotUtf8) {
     // The opened browser paints only well-formed UTF-8.
     Scene scene;
     Canvas canvas;
-    TextCapture capture;
+    TextRecorder capture(byte_width);
     browser->navigate(root.path());
     ASSERT_TRUE(wait_idle(*browser));
     browser->open(scene);
@@ -596,7 +555,7 @@ TEST(FileBrowserHostile, NamesThatAreNotUtf8) {
     scene.frame(canvas, Input{}, 1.0);
     canvas.renderer = nullptr;
     bool saw_bad = false;
-    for (const auto& t : capture.texts) {
+    for (const auto& t : capture.painted_texts()) {
         EXPECT_TRUE(detail::valid_utf8(t)) << t;
         saw_bad = saw_bad || t.find("bad\xEF\xBF\xBD") != std::string::npos;
     }
@@ -708,9 +667,7 @@ TEST(FilePicker, OutsideASceneHandlesKeysAndOpensNothing) {
     Event other = key_event(keys::left);
     picker->event(other);
     EXPECT_FALSE(other.handled);
-    Event release;
-    release.kind = Event::Kind::release;
-    release.position = {500, 500};
+    Event release = pointer_event(Event::Kind::release, {500, 500});
     picker->event(release);
     EXPECT_FALSE(release.handled);  // outside the bounds
 }
@@ -718,56 +675,54 @@ TEST(FilePicker, OutsideASceneHandlesKeysAndOpensNothing) {
 TEST(FilePicker, OpensBrowserAndTakesTheChosenPath) {
     TempDir root;
     const fs::path file = root.file("pick.me");
-    Scene scene;
-    Canvas canvas;
-    auto picker = scene.root()->emplace<FilePicker>();
+    SceneDriver d;
+    d.step = 0;
+    auto picker = d.scene.root()->emplace<FilePicker>();
     picker->frame = {10, 10, 260, 36};
     picker->chosen = root.path();
     std::vector<fs::path> picked;
     picker->on_pick = [&](const fs::path& p) { picked.push_back(p); };
-    frame(scene, canvas);
+    d.frame();
 
     Event space = key_event(keys::space);
     picker->event(space);
     EXPECT_TRUE(space.handled);
-    ASSERT_EQ(scene.overlays.size(), 1u);
-    auto browser = std::dynamic_pointer_cast<FileBrowser>(scene.overlays[0].widget);
+    ASSERT_EQ(d.scene.overlays.size(), 1u);
+    auto browser = std::dynamic_pointer_cast<FileBrowser>(d.scene.overlays[0].widget);
     ASSERT_TRUE(browser);
-    EXPECT_TRUE(scene.overlays[0].modal);
-    EXPECT_EQ(scene.focus(), browser->path_field);
+    EXPECT_TRUE(d.scene.overlays[0].modal);
+    EXPECT_EQ(d.scene.focus(), browser->path_field);
     EXPECT_FALSE(browser->directories_only);
     ASSERT_TRUE(wait_idle(*browser));
     EXPECT_EQ(browser->current, root.path());
 
     browser->select(0);
     browser->accept();
-    EXPECT_TRUE(scene.overlays.empty());
+    EXPECT_TRUE(d.scene.overlays.empty());
     EXPECT_EQ(picker->chosen, file);
     EXPECT_EQ(picker->text, "pick.me");
     EXPECT_EQ(picked, std::vector<fs::path>{file});
 
     // A release inside opens a directory browser for a DirectoryPicker, starting from the
     // parent of a chosen file.
-    auto dirs = scene.root()->emplace<DirectoryPicker>();
+    auto dirs = d.scene.root()->emplace<DirectoryPicker>();
     dirs->frame = {10, 60, 260, 36};
     dirs->chosen = file;
-    frame(scene, canvas);
-    Event release;
-    release.kind = Event::Kind::release;
-    release.position = {20, 70};
+    d.frame();
+    Event release = pointer_event(Event::Kind::release, {20, 70});
     dirs->event(release);
-    ASSERT_EQ(scene.overlays.size(), 1u);
-    auto dir_browser = std::dynamic_pointer_cast<FileBrowser>(scene.overlays[0].widget);
+    ASSERT_EQ(d.scene.overlays.size(), 1u);
+    auto dir_browser = std::dynamic_pointer_cast<FileBrowser>(d.scene.overlays[0].widget);
     ASSERT_TRUE(dir_browser);
     EXPECT_TRUE(dir_browser->directories_only);
     ASSERT_TRUE(wait_idle(*dir_browser));
     EXPECT_EQ(dir_browser->current, root.path());
 
     // The picker is gone before the choice is made: the browser reports to nobody.
-    scene.root()->remove(dirs);
+    d.scene.root()->remove(dirs);
     dirs.reset();
     dir_browser->accept();
-    EXPECT_TRUE(scene.overlays.empty());
+    EXPECT_TRUE(d.scene.overlays.empty());
 }
 
 }  // namespace

@@ -16,40 +16,15 @@
 #include "veltrin/ui/menus.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Event key_event(int code, bool ctrl = false, bool shift = false, bool alt = false) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = code;
-    e.input.ctrl = ctrl;
-    e.input.shift = shift;
-    e.input.alt = alt;
-    return e;
-}
-
-Event text_event(const std::string& text) {
-    Event e;
-    e.kind = Event::Kind::text;
-    e.text = text;
-    return e;
-}
-
-Event pointer_event(Event::Kind kind, Vec2 at) {
-    Event e;
-    e.kind = kind;
-    e.position = at;
-    return e;
-}
-
-void send(Widget& w, Event e) {
-    w.event(e);
-}
 
 // Selects everything and types `text`, as a user replacing the field's content would.
 void retype(TextField& field, const std::string& text) {
@@ -454,40 +429,8 @@ TEST(KeyBindingField, IgnoresTypingAndBareModifiers) {
 // ---------------------------------------------------------------------------------------
 // AutoComplete and ComboBox
 
-class SuggestionScene : public ::testing::Test {
+class SuggestionScene : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
-    double now = 1.0;
-
-    void frame(const Input& in = {}) {
-        now += 1.0;
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, now);
-    }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        frame(in);
-    }
-    void type(const std::string& text) {
-        Input in;
-        in.text = text;
-        frame(in);
-    }
-    void click(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = in.pointer_pressed = true;
-        frame(in);
-        in.pointer_down = in.pointer_pressed = false;
-        in.pointer_released = true;
-        frame(in);
-    }
-    std::shared_ptr<PopupMenu> top_menu() const {
-        if (scene.overlays.empty()) return nullptr;
-        return std::dynamic_pointer_cast<PopupMenu>(scene.overlays.back().widget);
-    }
     static std::vector<std::string> labels(const PopupMenu& menu) {
         std::vector<std::string> out;
         for (const auto& item : menu.items)
@@ -504,10 +447,10 @@ TEST_F(SuggestionScene, TypingOpensOneSuggestionOverlayAndEnterAccepts) {
 
     type("A");
     ASSERT_EQ(scene.overlays.size(), 1u);
-    EXPECT_EQ(labels(*top_menu()), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(labels(*top_overlay<PopupMenu>()), (std::vector<std::string>{"Alpha", "Beta"}));
     type("l");
     ASSERT_EQ(scene.overlays.size(), 1u);
-    const auto menu = top_menu();
+    const auto menu = top_overlay<PopupMenu>();
     ASSERT_TRUE(menu);
     EXPECT_EQ(labels(*menu), (std::vector<std::string>{"Alpha"}));
     EXPECT_EQ(field->popup.lock(), menu);
@@ -540,7 +483,7 @@ TEST_F(SuggestionScene, InsideAModalTheFieldKeepsFocusAndOnlyTheModalRemains) {
     type("Al");
     ASSERT_EQ(scene.overlays.size(), 2u);
     EXPECT_EQ(scene.overlays[0].widget, modal);
-    EXPECT_TRUE(top_menu());
+    EXPECT_TRUE(top_overlay<PopupMenu>());
     EXPECT_EQ(scene.focus(), field);
     frame();  // the focus survives the frame's reachability check
     EXPECT_EQ(scene.focus(), field);
@@ -560,11 +503,11 @@ TEST_F(SuggestionScene, KeyboardNavigationAndFiltering) {
     scene.focus(field);
 
     key(keys::down);  // no popup yet: everything is listed
-    ASSERT_TRUE(top_menu());
-    EXPECT_EQ(labels(*top_menu()).size(), 4u);
+    ASSERT_TRUE(top_overlay<PopupMenu>());
+    EXPECT_EQ(labels(*top_overlay<PopupMenu>()).size(), 4u);
     key(keys::down);  // now the menu's highlight moves
     key(keys::down);
-    EXPECT_EQ(top_menu()->active, 2);
+    EXPECT_EQ(top_overlay<PopupMenu>()->active, 2);
     key(keys::up);
     key(keys::enter);
     EXPECT_EQ(field->text, "VeltrinUI");
@@ -572,7 +515,7 @@ TEST_F(SuggestionScene, KeyboardNavigationAndFiltering) {
 
     send(*field, key_event('A', true));
     type("vel");
-    EXPECT_EQ(labels(*top_menu()), (std::vector<std::string>{"Veltrin", "VeltrinUI"}));
+    EXPECT_EQ(labels(*top_overlay<PopupMenu>()), (std::vector<std::string>{"Veltrin", "VeltrinUI"}));
     type("x");  // matches nothing: the open popup goes away
     EXPECT_TRUE(scene.overlays.empty());
     EXPECT_TRUE(field->popup.expired());
@@ -580,7 +523,7 @@ TEST_F(SuggestionScene, KeyboardNavigationAndFiltering) {
     // Escape closes the suggestions through the scene.
     send(*field, key_event('A', true));
     type("j");
-    ASSERT_TRUE(top_menu());
+    ASSERT_TRUE(top_overlay<PopupMenu>());
     key(keys::escape);
     EXPECT_TRUE(scene.overlays.empty());
     EXPECT_EQ(field->text, "j");
@@ -591,7 +534,7 @@ TEST_F(SuggestionScene, ChoosingAfterTheFieldIsGoneDoesNothing) {
     field->frame = {10, 100, 200, 36};
     frame();
     field->open_suggestions(true);
-    const auto menu = top_menu();
+    const auto menu = top_overlay<PopupMenu>();
     ASSERT_TRUE(menu);
     scene.root()->remove(field);
     field.reset();
@@ -617,8 +560,8 @@ TEST_F(SuggestionScene, ComboBoxButtonListsEveryOption) {
     frame();
     combo->value("Tw");
     click({200, 110});  // the drop-down strip
-    ASSERT_TRUE(top_menu());
-    EXPECT_EQ(labels(*top_menu()), (std::vector<std::string>{"One", "Two", "Three"}));
+    ASSERT_TRUE(top_overlay<PopupMenu>());
+    EXPECT_EQ(labels(*top_overlay<PopupMenu>()), (std::vector<std::string>{"One", "Two", "Three"}));
     EXPECT_EQ(scene.focus(), combo);
     EXPECT_EQ(combo->text, "Tw");  // the strip is not the search field's clear button
 

@@ -11,31 +11,13 @@
 #include "veltrin/ui/menus.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
-// Text reaches the canvas only through a renderer's hook; a recording hook shows which
-// items a list painted and where.
-struct TextCall {
-    std::string text;
-    Vec2 at;
-    Color colour;
-};
-
-std::vector<TextCall>* recorded_texts = nullptr;
-
-void record_text(Renderer&, Canvas&, std::string_view text, Vec2 at, float, Color colour, int) {
-    if (recorded_texts != nullptr) recorded_texts->push_back({std::string(text), at, colour});
-}
-
-Color colour_of(const Command& c) {
-    const auto channel = [&](std::size_t s) {
-        return static_cast<Color>(std::lround(c[s] * 255.0f));
-    };
-    return (channel(slot::alpha) << 24) | (channel(slot::red) << 16) | (channel(slot::green) << 8) |
-           channel(slot::blue);
-}
 
 std::vector<std::string> numbered(int n) {
     std::vector<std::string> items;
@@ -45,69 +27,18 @@ std::vector<std::string> numbered(int n) {
     return items;
 }
 
-Event key_event(int code) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = code;
-    return e;
-}
-
-// A scene driven through real frames on an 800 by 600 canvas, with a fake renderer so that
-// text calls are recorded.
-class ListScene : public ::testing::Test {
+// A scene driven through real frames on an 800 by 600 canvas, recording the texts drawn. A
+// release comes 0.05 s after its press, so a click's step decides whether two clicks make a
+// double click.
+class ListScene : public ::testing::Test, public SceneDriver, public TextRecorder {
   protected:
-    Scene scene;
-    Canvas canvas;
-    std::vector<TextCall> texts;
-    double now = 1;
-    alignas(std::max_align_t) unsigned char fake_renderer[16]{};
-    detail::TextDrawHook saved_hook = nullptr;
+    ListScene() { recorder = this; }
 
-    void SetUp() override {
-        saved_hook = detail::renderer_text;
-        detail::renderer_text = record_text;
-        recorded_texts = &texts;
-    }
-    void TearDown() override {
-        detail::renderer_text = saved_hook;
-        recorded_texts = nullptr;
-    }
-
-    void run(const Input& input, double step = 1) {
-        canvas.begin(800, 600, scene.theme);
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
-        texts.clear();
-        now += step;
-        scene.frame(canvas, input, now);
-    }
-    void idle() { run(Input{}); }
-    void press(Vec2 at, double step = 1) {
-        Input in;
-        in.pointer = at;
-        in.pointer_down = true;
-        in.pointer_pressed = true;
-        run(in, step);
-    }
-    void release(Vec2 at, double step = 0.05) {
-        Input in;
-        in.pointer = at;
-        in.pointer_released = true;
-        run(in, step);
-    }
+    void press(Vec2 at, double step = 1) { frame(pressed_at(at), now + step); }
+    void release(Vec2 at, double step = 0.05) { frame(released_at(at), now + step); }
     void click(Vec2 at, double step = 1) {
         press(at, step);
         release(at);
-    }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        run(in);
-    }
-    std::vector<std::string> painted_texts() const {
-        std::vector<std::string> out;
-        for (const TextCall& t : texts)
-            out.push_back(t.text);
-        return out;
     }
 };
 

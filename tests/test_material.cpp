@@ -7,9 +7,12 @@
 #include "veltrin/ui/material.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 struct RowSpec {
     const char* label;
@@ -45,13 +48,6 @@ void expect_reflects(const GlassSettingsPanel& panel, int preset_index) {
         EXPECT_EQ(panel.labels[k]->text.rfind(std::string(kRows[k].label) + "  ", 0), 0u)
             << panel.labels[k]->text;
     }
-}
-
-Event key_event(int key) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = key;
-    return e;
 }
 
 TEST(GlassSettingsPanel, BuildsRowsInOrderAndShowsTheTheme) {
@@ -107,27 +103,15 @@ TEST(GlassSettingsPanel, PresetButtonsReplaceTheWholeTheme) {
 }
 
 TEST(GlassSettingsPanel, ClickingAPresetInASceneRewritesTheMaterial) {
-    Scene scene;
-    Canvas canvas;
-    scene.theme = Theme::liquid();
-    auto panel = scene.root()->emplace<GlassSettingsPanel>(scene.theme);
-    const auto frame = [&](Input input) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, input, 1.0);
-    };
-    frame(Input{});
+    SceneDriver d;
+    d.step = 0;
+    d.scene.theme = Theme::liquid();
+    auto panel = d.scene.root()->emplace<GlassSettingsPanel>(d.scene.theme);
+    d.frame();
     const Rect normal = panel->presets->children[1]->bounds;
-    Input press;
-    press.pointer = {normal.x + normal.w / 2, normal.y + normal.h / 2};
-    press.pointer_down = true;
-    press.pointer_pressed = true;
-    frame(press);
-    Input release;
-    release.pointer = press.pointer;
-    release.pointer_released = true;
-    frame(release);
-    EXPECT_EQ(scene.theme.blur, 0);
-    EXPECT_EQ(scene.theme.tint, Theme::normal().tint);
+    d.click({normal.x + normal.w / 2, normal.y + normal.h / 2});
+    EXPECT_EQ(d.scene.theme.blur, 0);
+    EXPECT_EQ(d.scene.theme.tint, Theme::normal().tint);
     expect_reflects(*panel, 1);
 }
 

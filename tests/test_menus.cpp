@@ -15,68 +15,30 @@
 #include "veltrin/ui/panel.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 using Kind = Event::Kind;
 
-class MenuTest : public ::testing::Test {
+// Frames one second apart from time 1: never a double click. One frame first, so the scene
+// knows its 800 x 600 viewport before menus open.
+class MenuTest : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
-    double now = 1.0;
-
-    // One frame first, so the scene knows its 800 x 600 viewport before menus open.
+    MenuTest() { now = 0; }
     void SetUp() override { frame(); }
 
-    void frame(const Input& in = {}) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, now);
-        now += 1.0;  // never a double click
-    }
-    void click(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = in.pointer_pressed = true;
-        frame(in);
-        in.pointer_down = in.pointer_pressed = false;
-        in.pointer_released = true;
-        frame(in);
-    }
     void right_click(Vec2 p) {
-        Input in;
-        in.pointer = p;
+        Input in = pointer_at(p);
         in.secondary_pressed = true;
         frame(in);
         in.secondary_pressed = false;
         in.secondary_released = true;
         frame(in);
     }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        frame(in);
-    }
-    bool is_open(const Widget& w) const {
-        for (const auto& o : scene.overlays)
-            if (o.widget.get() == &w) return true;
-        return false;
-    }
 };
-
-Event key_event(int code) {
-    Event e;
-    e.kind = Kind::key;
-    e.key = code;
-    return e;
-}
-
-Event pointer_event(Kind kind, Vec2 at) {
-    Event e;
-    e.kind = kind;
-    e.position = at;
-    return e;
-}
 
 // Builds a menu from a pattern: 'i' command, 'd' disabled, '-' separator, 'c' check row.
 std::shared_ptr<PopupMenu> menu_of(const std::string& pattern, int* runs = nullptr) {
@@ -323,17 +285,17 @@ TEST_F(MenuTest, ChooseClosesTheMenuBeforeNotifyingAndRunningTheAction) {
     std::vector<std::string> log;
     const auto menu = std::make_shared<PopupMenu>();
     menu->item("go", [&] {
-        log.push_back(is_open(*menu) || menu->scene != nullptr ? "action while open" : "action");
+        log.push_back(shown(*menu) || menu->scene != nullptr ? "action while open" : "action");
     });
     menu->on_change = [&](Widget&) {
-        log.push_back(is_open(*menu) ? "change while open" : "change");
+        log.push_back(shown(*menu) ? "change while open" : "change");
     };
     menu->open(scene, {300, 300}, false);
     EXPECT_EQ(scene.focus(), menu);
 
     key(keys::enter);
     EXPECT_EQ(log, (std::vector<std::string>{"change", "action"}));
-    EXPECT_FALSE(is_open(*menu));
+    EXPECT_FALSE(shown(*menu));
 }
 
 TEST_F(MenuTest, ActionMayOpenAnotherMenu) {
@@ -381,7 +343,7 @@ TEST_F(MenuTest, OutsideClickDismissesTheMenuAndActivatesNothing) {
     frame();
     menu->open(scene, {300, 300}, false);
     click({20, 20});
-    EXPECT_FALSE(is_open(*menu));
+    EXPECT_FALSE(shown(*menu));
     EXPECT_EQ(activations, 0);
 }
 
@@ -391,7 +353,7 @@ TEST_F(MenuTest, ClickingARowInAFrameRunsIt) {
     menu->open(scene, {300, 300}, false);
     click({350, 300 + 6 + 10 + 5});
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(is_open(*menu));
+    EXPECT_FALSE(shown(*menu));
 }
 
 // A secondary release over a button inside a panel opens the panel's context menu at the
@@ -410,7 +372,7 @@ TEST_F(MenuTest, SecondaryReleaseOpensTheNearestContextMenuAtThePointer) {
     scene.focus(button);
 
     right_click({80, 80});
-    ASSERT_TRUE(is_open(*menu));
+    ASSERT_TRUE(shown(*menu));
     EXPECT_FLOAT_EQ(menu->frame.x, 80);
     EXPECT_FLOAT_EQ(menu->frame.y, 80);
     EXPECT_EQ(scene.focus(), menu);
@@ -418,7 +380,7 @@ TEST_F(MenuTest, SecondaryReleaseOpensTheNearestContextMenuAtThePointer) {
     key(keys::down);
     key(keys::enter);
     EXPECT_EQ(runs, 10);
-    EXPECT_FALSE(is_open(*menu));
+    EXPECT_FALSE(shown(*menu));
     EXPECT_EQ(scene.focus(), button);
 
     right_click({440, 340});  // over the panel itself
@@ -441,21 +403,21 @@ TEST_F(MenuTest, DropDownOpensItsMenuBelowItself) {
     frame();
 
     click({50, 70});
-    ASSERT_TRUE(is_open(*drop->menu));
+    ASSERT_TRUE(shown(*drop->menu));
     EXPECT_FLOAT_EQ(drop->menu->frame.x, 40);
     EXPECT_FLOAT_EQ(drop->menu->frame.y, 60 + 36 + 4);
     EXPECT_EQ(scene.focus(), drop->menu);
 
     key(keys::escape);
-    EXPECT_FALSE(is_open(*drop->menu));
+    EXPECT_FALSE(shown(*drop->menu));
     EXPECT_EQ(scene.focus(), drop);
     for (const int k : {keys::enter, keys::space, keys::down}) {
         key(k);
-        EXPECT_TRUE(is_open(*drop->menu)) << k;
+        EXPECT_TRUE(shown(*drop->menu)) << k;
         scene.close_top();
     }
     key(keys::left);
-    EXPECT_FALSE(is_open(*drop->menu));
+    EXPECT_FALSE(shown(*drop->menu));
 
     // Without a scene the event is still consumed; disabled, it is left alone.
     DropDownMenu loose;
@@ -466,7 +428,7 @@ TEST_F(MenuTest, DropDownOpensItsMenuBelowItself) {
     Event off = pointer_event(Kind::release, {50, 70});
     drop->event(off);
     EXPECT_FALSE(off.handled);
-    EXPECT_FALSE(is_open(*drop->menu));
+    EXPECT_FALSE(shown(*drop->menu));
 }
 
 // --- Actions that tear down their surroundings --------------------------------------------

@@ -14,19 +14,12 @@
 #include "veltrin/ui/pickers.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
-
-template <class Exception, class F>
-void expect_throw_message(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "expected \"" << message << "\"";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using namespace veltrin::ui::test_support;
 
 std::string show(const Date& d) {
     return std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
@@ -41,20 +34,6 @@ std::int64_t serial(int y, int m, int d) {
     const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 306;  // 0000-03-01 is day 0 of the era; 0001-01-01 is 306
-}
-
-Event key_event(int code) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = code;
-    return e;
-}
-
-Event release_at(Vec2 at) {
-    Event e;
-    e.kind = Event::Kind::release;
-    e.position = at;
-    return e;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,15 +283,11 @@ TEST(ColorPicker, ColorAndHsvReportOnlyChanges) {
 // Pickers in a scene
 // ---------------------------------------------------------------------------------------------
 
-class PickerScene : public ::testing::Test {
+// Every frame at time 1.
+class PickerScene : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
+    PickerScene() { step = 0; }
 
-    void frame(const Input& in = {}) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, 1.0);
-    }
     template <class T>
     std::shared_ptr<T> add(Rect at) {
         auto widget = std::make_shared<T>();
@@ -320,11 +295,6 @@ class PickerScene : public ::testing::Test {
         scene.root()->add(widget);
         frame();
         return widget;
-    }
-    template <class T>
-    std::shared_ptr<T> top_overlay() const {
-        if (scene.overlays.empty()) return nullptr;
-        return std::dynamic_pointer_cast<T>(scene.overlays.back().widget);
     }
 };
 
@@ -441,7 +411,7 @@ TEST_F(PickerScene, CalendarReleaseOnADayPicksItAndOtherAreasDoNot) {
         {b.x + 14 + 40 * 7 + 5, cell(2, 0).y},  // right of the grid
     };
     for (const Vec2& at : misses) {
-        Event e = release_at(at);
+        Event e = pointer_event(Event::Kind::release, at);
         calendar->event(e);
         EXPECT_TRUE(e.handled);
     }
@@ -449,14 +419,14 @@ TEST_F(PickerScene, CalendarReleaseOnADayPicksItAndOtherAreasDoNot) {
     EXPECT_EQ(changes, 0);
     ASSERT_EQ(scene.overlays.size(), 1u);
 
-    Event next = release_at({b.x + 280, b.y + 20});  // "›"
+    Event next = pointer_event(Event::Kind::release, {b.x + 280, b.y + 20});  // "›"
     calendar->event(next);
     EXPECT_EQ(calendar->view, (Date{2026, 11, 1}));
-    Event previous = release_at({b.x + 20, b.y + 20});  // "‹"
+    Event previous = pointer_event(Event::Kind::release, {b.x + 20, b.y + 20});  // "‹"
     calendar->event(previous);
     EXPECT_EQ(calendar->view, (Date{2026, 10, 1}));
 
-    Event pick = release_at(cell(2, 3));  // cell 17: the 15th
+    Event pick = pointer_event(Event::Kind::release, cell(2, 3));  // cell 17: the 15th
     calendar->event(pick);
     EXPECT_EQ(picker->date, (Date{2026, 10, 15}));
     EXPECT_EQ(picker->text, "2026-10-15");
@@ -614,11 +584,11 @@ TEST_F(PickerScene, ColorPopupOutlivingItsPickerKeepsWorking) {
 
 TEST_F(PickerScene, PickersOpenOnlyInsideTheirBoundsAndInAScene) {
     auto color = add<ColorPicker>({10, 10, 160, 36});
-    Event outside = release_at({300, 300});
+    Event outside = pointer_event(Event::Kind::release, {300, 300});
     color->event(outside);
     EXPECT_FALSE(outside.handled);
     EXPECT_TRUE(scene.overlays.empty());
-    Event inside = release_at({20, 20});
+    Event inside = pointer_event(Event::Kind::release, {20, 20});
     color->event(inside);
     EXPECT_TRUE(inside.handled);
     EXPECT_EQ(scene.overlays.size(), 1u);

@@ -12,42 +12,15 @@
 #include "veltrin/ui/range.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Event key_event(int key) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = key;
-    return e;
-}
-
-Event pointer_event(Event::Kind kind, float x, float y) {
-    Event e;
-    e.kind = kind;
-    e.position = {x, y};
-    return e;
-}
-
-// Sends one event straight to a widget and reports whether it was handled.
-bool send(Widget& w, Event e) {
-    w.event(e);
-    return e.handled;
-}
-
-template <class E>
-void expect_throw_message(const std::function<void()>& call, const char* message) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected " << message;
-    } catch (const E& e) {
-        EXPECT_STREQ(e.what(), message);
-    }
-}
 
 // Counts on_change notifications.
 struct ChangeCounter {
@@ -57,78 +30,15 @@ struct ChangeCounter {
     }
 };
 
-// Runs frames of a scene at 800 × 600.
-struct SceneDriver {
-    Scene scene;
-    Canvas canvas;
-
-    void frame(Input input, double time = 1.0) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, input, time);
-    }
-    void idle(double time = 1.0) { frame(Input{}, time); }
-    void press(float x, float y) {
-        Input in;
-        in.pointer = {x, y};
-        in.pointer_down = true;
-        in.pointer_pressed = true;
-        frame(in);
-    }
-    void move(float x, float y) {
-        Input in;
-        in.pointer = {x, y};
-        in.pointer_down = true;
-        frame(in);
-    }
-    void release(float x, float y) {
-        Input in;
-        in.pointer = {x, y};
-        in.pointer_released = true;
-        frame(in);
-    }
-};
-
-// Records the texts drawn while attached. The canvas only forwards text to a renderer, so a
-// stand-in renderer pointer is attached; the hook never dereferences it.
-class TextCapture {
+// A scene whose frames all run at time 1 unless a test gives the time.
+class StillScene : public SceneDriver {
   public:
-    TextCapture() {
-        active_ = this;
-        saved_draw_ = detail::renderer_text;
-        saved_measure_ = detail::renderer_measure;
-        detail::renderer_text = [](Renderer&, Canvas&, std::string_view text, Vec2, float size,
-                                   Color, int weight) {
-            active_->texts.push_back({std::string(text), size, weight});
-        };
-        detail::renderer_measure = [](const Renderer&, std::string_view text, float size, int) {
-            return size * 0.6f * static_cast<float>(text.size());
-        };
-    }
-    ~TextCapture() {
-        detail::renderer_text = saved_draw_;
-        detail::renderer_measure = saved_measure_;
-        active_ = nullptr;
-    }
-    // Call after Canvas::begin; detach before the capture goes away.
-    void attach(Canvas& canvas) { canvas.renderer = reinterpret_cast<Renderer*>(&stand_in_); }
-
-    struct Drawn {
-        std::string text;
-        float size;
-        int weight;
-    };
-    std::vector<Drawn> texts;
-
-  private:
-    static inline TextCapture* active_ = nullptr;
-    detail::TextDrawHook saved_draw_;
-    detail::TextMeasureHook saved_measure_;
-    int stand_in_ = 0;
+    StillScene() { step = 0; }
 };
 
 // Paints one widget on its own at `bounds` and returns the commands it added.
 std::vector<Command> paint_alone(Widget& w, Rect bounds, double time = 0,
-                                 TextCapture* capture = nullptr) {
+                                 TextRecorder* capture = nullptr) {
     Scene scene;
     Canvas canvas;
     canvas.begin(800, 600, scene.theme);
@@ -289,7 +199,7 @@ TEST(Slider, DragSnapsToStepGridFromMinimum) {
 }
 
 TEST(Slider, PointerDragThroughScene) {
-    SceneDriver d;
+    StillScene d;
     auto s = d.scene.root()->emplace<Slider>(0.0);
     s->frame = {10, 10, 118, 36};
     s->range(0, 10);
@@ -298,20 +208,20 @@ TEST(Slider, PointerDragThroughScene) {
     changes.attach(*s);
     d.idle();
 
-    d.press(10 + 9 + 32, 28);  // 3.2 → 3
+    d.press({10 + 9 + 32, 28});  // 3.2 → 3
     EXPECT_TRUE(s->dragging);
     EXPECT_EQ(s->value(), 3);
     EXPECT_EQ(d.scene.focus(), s);
-    d.move(10 + 9 + 78, 200);  // a move far below the slider still drags it
+    d.drag({10 + 9 + 78, 200});  // a move far below the slider still drags it
     EXPECT_EQ(s->value(), 8);
-    d.move(10 + 9 + 80, 200);  // 8.0: same grid point, no new change
+    d.drag({10 + 9 + 80, 200});  // 8.0: same grid point, no new change
     EXPECT_EQ(changes.count, 2);
-    d.release(400, 400);
+    d.release({400, 400});
     EXPECT_FALSE(s->dragging);
     EXPECT_EQ(s->value(), 8);
 
     // Moves without a press do nothing.
-    EXPECT_FALSE(send(*s, pointer_event(Event::Kind::move, 10, 28)));
+    EXPECT_FALSE(send(*s, pointer_event(Event::Kind::move, {10, 28})));
     EXPECT_EQ(s->value(), 8);
 }
 
@@ -384,18 +294,18 @@ TEST(ScrollBar, GrabbedThumbFollowsPointerWithoutJumping) {
     ScrollBar bar;
     bar.bounds = {0, 0, 260, 18};  // thumb 78 long, travel 182
     bar.value(0.5);                // thumb from 91 to 169
-    EXPECT_TRUE(send(bar, pointer_event(Event::Kind::press, 101, 9)));
+    EXPECT_TRUE(send(bar, pointer_event(Event::Kind::press, {101, 9})));
     EXPECT_FLOAT_EQ(bar.grab, 10);
     EXPECT_DOUBLE_EQ(bar.value(), 0.5);  // taking the thumb does not move it
-    send(bar, pointer_event(Event::Kind::move, 101 + 45.5f, 9));
+    send(bar, pointer_event(Event::Kind::move, {101 + 45.5f, 9}));
     EXPECT_DOUBLE_EQ(bar.value(), 0.75);  // not snapped to the 0.05 step grid either
-    send(bar, pointer_event(Event::Kind::move, 1000, 9));
+    send(bar, pointer_event(Event::Kind::move, {1000, 9}));
     EXPECT_EQ(bar.value(), 1);
-    send(bar, pointer_event(Event::Kind::release, 1000, 9));
+    send(bar, pointer_event(Event::Kind::release, {1000, 9}));
     EXPECT_FALSE(bar.dragging);
 
     // A press beside the thumb centres the thumb on the pointer.
-    send(bar, pointer_event(Event::Kind::press, 39 + 45.5f, 9));
+    send(bar, pointer_event(Event::Kind::press, {39 + 45.5f, 9}));
     EXPECT_FLOAT_EQ(bar.grab, 39);
     EXPECT_DOUBLE_EQ(bar.value(), 0.25);
 }
@@ -404,7 +314,7 @@ TEST(ScrollBar, VerticalDragUsesTheVerticalAxis) {
     ScrollBar bar(true);
     bar.page_fraction = 0.5f;
     bar.bounds = {50, 100, 18, 180};  // thumb 90 long, travel 90
-    send(bar, pointer_event(Event::Kind::press, 500, 100 + 45 + 45));
+    send(bar, pointer_event(Event::Kind::press, {500, 100 + 45 + 45}));
     EXPECT_DOUBLE_EQ(bar.value(), 0.5);
 }
 
@@ -414,8 +324,8 @@ TEST(ScrollBar, FullPageThumbCannotBeDragged) {
     bar.bounds = {0, 0, 260, 18};
     ChangeCounter changes;
     changes.attach(bar);
-    send(bar, pointer_event(Event::Kind::press, 250, 9));
-    send(bar, pointer_event(Event::Kind::move, 0, 9));
+    send(bar, pointer_event(Event::Kind::press, {250, 9}));
+    send(bar, pointer_event(Event::Kind::move, {0, 9}));
     EXPECT_EQ(bar.value(), 0);
     EXPECT_EQ(changes.count, 0);
     EXPECT_EQ(bar.thumb().w, 260);
@@ -519,22 +429,22 @@ TEST(RangeSlider, PressPicksNearerThumbAndDragStopsAtTheOther) {
     r.bounds = {0, 0, 118, 36};
     r.values(0.3, 0.6);
 
-    send(r, pointer_event(Event::Kind::press, 9 + 50, 18));  // 0.5: nearer to high
+    send(r, pointer_event(Event::Kind::press, {9 + 50, 18}));  // 0.5: nearer to high
     EXPECT_EQ(r.active, 1);
     EXPECT_DOUBLE_EQ(r.high, 0.5);
-    send(r, pointer_event(Event::Kind::move, 0, 18));  // dragged far left
+    send(r, pointer_event(Event::Kind::move, {0, 18}));  // dragged far left
     EXPECT_EQ(r.high, 0.3);
     EXPECT_EQ(r.low, 0.3);
-    send(r, pointer_event(Event::Kind::release, 0, 18));
+    send(r, pointer_event(Event::Kind::release, {0, 18}));
 
     r.values(0.25, 0.75);
-    send(r, pointer_event(Event::Kind::press, 9 + 50, 18));  // exact tie: the low thumb
+    send(r, pointer_event(Event::Kind::press, {9 + 50, 18}));  // exact tie: the low thumb
     EXPECT_EQ(r.active, 0);
     EXPECT_DOUBLE_EQ(r.low, 0.5);
-    send(r, pointer_event(Event::Kind::move, 500, 18));
+    send(r, pointer_event(Event::Kind::move, {500, 18}));
     EXPECT_EQ(r.low, 0.75);
     EXPECT_EQ(r.high, 0.75);
-    send(r, pointer_event(Event::Kind::release, 500, 18));
+    send(r, pointer_event(Event::Kind::release, {500, 18}));
     EXPECT_FALSE(r.dragging);
 }
 
@@ -542,14 +452,14 @@ TEST(RangeSlider, CoincidentThumbsCanBePulledApartEitherWay) {
     RangeSlider r;
     r.bounds = {0, 0, 118, 36};
     r.values(0, 0);  // collapsed at the minimum
-    send(r, pointer_event(Event::Kind::press, 9 + 70, 18));
+    send(r, pointer_event(Event::Kind::press, {9 + 70, 18}));
     EXPECT_EQ(r.active, 1);
     EXPECT_DOUBLE_EQ(r.high, 0.7);
     EXPECT_EQ(r.low, 0);
-    send(r, pointer_event(Event::Kind::release, 9 + 70, 18));
+    send(r, pointer_event(Event::Kind::release, {9 + 70, 18}));
 
     r.values(1, 1);  // collapsed at the maximum
-    send(r, pointer_event(Event::Kind::press, 9 + 20, 18));
+    send(r, pointer_event(Event::Kind::press, {9 + 20, 18}));
     EXPECT_EQ(r.active, 0);
     EXPECT_DOUBLE_EQ(r.low, 0.2);
     EXPECT_EQ(r.high, 1);
@@ -571,15 +481,13 @@ TEST(RangeSlider, RandomInputNeverCrossesOrLeavesRange) {
                 send(r, key_event(key_codes[random() % 5]));
                 break;
             case 2:
-                send(r, pointer_event(Event::Kind::press,
-                                      static_cast<float>(9 + 100 * number(random)), 18));
+                send(r, pointer_event(Event::Kind::press, {static_cast<float>(9 + 100 * number(random)), 18}));
                 break;
             case 3:
-                send(r, pointer_event(Event::Kind::move,
-                                      static_cast<float>(9 + 100 * number(random)), 18));
+                send(r, pointer_event(Event::Kind::move, {static_cast<float>(9 + 100 * number(random)), 18}));
                 break;
             case 4:
-                send(r, pointer_event(Event::Kind::release, 0, 0));
+                send(r, pointer_event(Event::Kind::release, {0, 0}));
                 break;
             default:
                 r.step(0.001 + std::abs(number(random)) * 0.2);
@@ -592,7 +500,7 @@ TEST(RangeSlider, RandomInputNeverCrossesOrLeavesRange) {
 }
 
 TEST(RangeSlider, PaintSpansBetweenThumbsAndRingsTheActiveOne) {
-    SceneDriver d;
+    StillScene d;
     auto r = d.scene.root()->emplace<RangeSlider>();
     r->frame = {0, 0, 118, 36};
     r->values(0.2, 0.7);
@@ -653,7 +561,7 @@ TEST(ProgressBar, PercentRoundedOnBarTruncatedOnRing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        TextCapture capture;
+        TextRecorder capture(byte_width);
         ProgressBar bar(c.value);
         paint_alone(bar, {0, 0, 160, 24}, 0, &capture);
         ASSERT_EQ(capture.texts.size(), 1u);
@@ -673,7 +581,7 @@ TEST(ProgressBar, PercentRoundedOnBarTruncatedOnRing) {
 }
 
 TEST(ProgressBar, PaintsDonePartAndHidesPercentOnRequest) {
-    TextCapture capture;
+    TextRecorder capture(byte_width);
     ProgressBar bar(0.25);
     bar.show_percent = false;
     const auto commands = paint_alone(bar, {10, 0, 200, 24}, 0, &capture);
@@ -704,10 +612,10 @@ TEST(SpinnerIndicator, ArcTurnsWithFrameTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        SceneDriver d;
+        StillScene d;
         auto spinner = d.scene.root()->emplace<SpinnerIndicator>();
         spinner->speed = c.speed;
-        d.idle(c.time);
+        d.idle({-1, -1}, c.time);
         std::vector<Command> rings;
         for (const Command& cmd : d.canvas.commands) {
             if (cmd[slot::kind] == command_kind::ring) rings.push_back(cmd);
@@ -730,30 +638,30 @@ TEST(DragBar, MovesTargetOrParentByTheDragDistance) {
     EXPECT_EQ(bar->text, "拖动此条");
     EXPECT_FALSE(bar->focusable);
 
-    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::press, 110, 60)));
-    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::move, 150, 40)));
+    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::press, {110, 60})));
+    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::move, {150, 40})));
     EXPECT_EQ(parent->frame.x, 140);
     EXPECT_EQ(parent->frame.y, 30);
     EXPECT_EQ(parent->frame.w, 300);
-    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::release, 150, 40)));
-    EXPECT_FALSE(send(*bar, pointer_event(Event::Kind::move, 500, 500)));
+    EXPECT_TRUE(send(*bar, pointer_event(Event::Kind::release, {150, 40})));
+    EXPECT_FALSE(send(*bar, pointer_event(Event::Kind::move, {500, 500})));
     EXPECT_EQ(parent->frame.x, 140);
 
     // A live target takes precedence over the parent.
     auto target = std::make_shared<Widget>();
     target->frame = {0, 0, 10, 10};
     bar->target = target;
-    send(*bar, pointer_event(Event::Kind::press, 0, 0));
-    send(*bar, pointer_event(Event::Kind::move, 7, -3));
+    send(*bar, pointer_event(Event::Kind::press, {0, 0}));
+    send(*bar, pointer_event(Event::Kind::move, {7, -3}));
     EXPECT_EQ(target->frame.x, 7);
     EXPECT_EQ(target->frame.y, -3);
     EXPECT_EQ(parent->frame.x, 140);
-    send(*bar, pointer_event(Event::Kind::release, 7, -3));
+    send(*bar, pointer_event(Event::Kind::release, {7, -3}));
 
     // Once the target is gone the parent moves again.
     target.reset();
-    send(*bar, pointer_event(Event::Kind::press, 0, 0));
-    send(*bar, pointer_event(Event::Kind::move, 1, 1));
+    send(*bar, pointer_event(Event::Kind::press, {0, 0}));
+    send(*bar, pointer_event(Event::Kind::move, {1, 1}));
     EXPECT_EQ(parent->frame.x, 141);
     EXPECT_FALSE(send(*bar, key_event(keys::left)));
 }
@@ -764,28 +672,28 @@ TEST(DragBar, WithoutTargetOrParentIgnoresEvents) {
     bar->target = gone;
     gone.reset();
     for (auto kind : {Event::Kind::press, Event::Kind::move, Event::Kind::release}) {
-        EXPECT_FALSE(send(*bar, pointer_event(kind, 5, 5)));
+        EXPECT_FALSE(send(*bar, pointer_event(kind, {5, 5})));
     }
     EXPECT_FALSE(bar->dragging);
 }
 
 TEST(DragBar, DraggedThroughSceneFrames) {
-    SceneDriver d;
+    StillScene d;
     auto panel = d.scene.root()->emplace<Panel>();
     panel->frame = {100, 100, 300, 200};
     auto bar = panel->emplace<DragBar>();
     bar->frame = {10, 10, 280, 36};
     d.idle();
-    d.press(120, 120);
-    d.move(180, 150);
-    d.release(180, 150);
+    d.press({120, 120});
+    d.drag({180, 150});
+    d.release({180, 150});
     EXPECT_EQ(panel->frame.x, 160);
     EXPECT_EQ(panel->frame.y, 130);
     EXPECT_FALSE(bar->dragging);
 }
 
 TEST(DragBar, CaptionCarriesTheGripPrefix) {
-    TextCapture capture;
+    TextRecorder capture(byte_width);
     DragBar bar("move me");
     paint_alone(bar, {0, 0, 280, 36}, 0, &capture);
     bar.text = "again";

@@ -14,9 +14,12 @@
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/widget.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 using Kind = Event::Kind;
 
 // Logs every event it receives; optionally marks chosen kinds handled.
@@ -42,38 +45,11 @@ class Recorder : public Widget {
     }
 };
 
-class SceneTest : public ::testing::Test {
+// The clock stands still unless a test moves `now`.
+class SceneTest : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
-    double now = 1.0;
+    SceneTest() { step = 0; }
 
-    void frame(const Input& in = {}) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, now);
-    }
-    void press(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = in.pointer_pressed = true;
-        frame(in);
-    }
-    void release(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_released = true;
-        frame(in);
-    }
-    void click(Vec2 p) {
-        press(p);
-        release(p);
-    }
-    void key(int code, bool shift = false) {
-        Input in;
-        in.key = code;
-        in.shift = shift;
-        frame(in);
-    }
     template <class T = Recorder>
     std::shared_ptr<T> add(Rect r, bool focusable = false, Widget* parent = nullptr) {
         auto w = std::make_shared<T>("w", focusable);
@@ -178,7 +154,7 @@ TEST_F(SceneTest, TabCyclesAndShiftTabStartsFromTheEnd) {
     auto b = add({60, 0, 50, 50}, true);
     auto c = add({120, 0, 50, 50}, true);
     frame();
-    key(9, true);
+    key(9, false, true);
     EXPECT_EQ(scene.focus(), c);
     key(9);
     EXPECT_EQ(scene.focus(), a);

@@ -19,9 +19,12 @@
 #include "veltrin/ui/table.hpp"
 #include "veltrin/ui/text_field.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 using Rows = std::vector<std::vector<std::string>>;
 
 std::shared_ptr<Table> make_table(const Rows& rows,
@@ -39,31 +42,6 @@ std::vector<std::string> column_texts(const Table& table, std::size_t column) {
     for (const auto& r : table.rows)
         out.push_back(column < r.size() ? r[column]->text : "-");
     return out;
-}
-
-template <class Exception, class F>
-void expect_throw_message(F&& f, const std::string& message) {
-    try {
-        f();
-        ADD_FAILURE() << "expected \"" << message << "\"";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
-
-Event key_event(int code) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = code;
-    return e;
-}
-
-Event pointer_event(Event::Kind kind, Vec2 at, int clicks = 1) {
-    Event e;
-    e.kind = kind;
-    e.position = at;
-    e.clicks = clicks;
-    return e;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,13 +309,14 @@ TEST(TableEdit, CallbacksThatReloadEveryRowDoNotDisturbTheEdit) {
 // Modal editor, driven through scene frames
 // ---------------------------------------------------------------------------------------------
 
-class TableScene : public ::testing::Test {
+// Every frame at time 1, so two clicks make a double click.
+class TableScene : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
     std::shared_ptr<Table> table;
     std::vector<std::string> edits;
     static constexpr Rect kFrame{10, 10, 420, 220};
+
+    TableScene() { step = 0; }
 
     void SetUp() override {
         table = make_table({{"ten", "10"}, {"two", "2"}, {"one", "1"}});
@@ -347,30 +326,6 @@ class TableScene : public ::testing::Test {
         };
         scene.root()->add(table);
         frame();
-    }
-    void frame(const Input& in = {}) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, 1.0);
-    }
-    void click(Vec2 at) {
-        Input down;
-        down.pointer = at;
-        down.pointer_down = down.pointer_pressed = true;
-        frame(down);
-        Input up;
-        up.pointer = at;
-        up.pointer_released = true;
-        frame(up);
-    }
-    void key(int code) {
-        Input in;
-        in.key = code;
-        frame(in);
-    }
-    void type(const std::string& text) {
-        Input in;
-        in.text = text;
-        frame(in);
     }
     // Centre of body cell (row, column) of the two-column table.
     static Vec2 cell_at(int row, int column) {
@@ -519,47 +474,16 @@ TEST_F(TableScene, EditorOpensOnlyForAnEditableTableInASceneAndAnExistingCell) {
 // Painting
 // ---------------------------------------------------------------------------------------------
 
-struct TextCall {
-    std::string text;
-    Vec2 at;
-    Color colour;
-    Rect clip;
-};
-std::vector<TextCall>* recorded = nullptr;
-
-void record_text(Renderer&, Canvas& canvas, std::string_view text, Vec2 at, float, Color colour,
-                 int) {
-    if (recorded) recorded->push_back({std::string(text), at, colour, canvas.current_clip});
-}
-
-class TablePaint : public ::testing::Test {
+class TablePaint : public ::testing::Test, public TextRecorder {
   protected:
     Canvas canvas;
     Scene scene;
-    std::vector<TextCall> texts;
-    alignas(std::max_align_t) unsigned char fake_renderer[16]{};
-    detail::TextDrawHook saved = nullptr;
 
-    void SetUp() override {
-        saved = detail::renderer_text;
-        detail::renderer_text = record_text;
-        recorded = &texts;
-    }
-    void TearDown() override {
-        detail::renderer_text = saved;
-        recorded = nullptr;
-    }
     void paint(Table& table) {
         canvas.begin(800, 600, scene.theme);
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
+        attach(canvas);
         PaintContext context{canvas, scene, scene.theme, 0};
         table.paint(context);
-    }
-    const TextCall* find(const std::string& text) const {
-        for (const auto& t : texts) {
-            if (t.text == text) return &t;
-        }
-        return nullptr;
     }
 };
 
@@ -575,25 +499,25 @@ TEST_F(TablePaint, HeaderMarksTheSortDirectionAndRowsStartAtTheScroll) {
     table->selected = 6;
     paint(*table);
 
-    EXPECT_NE(find("Value ↓"), nullptr);
-    EXPECT_NE(find("Name"), nullptr);
-    EXPECT_EQ(find("r29"), nullptr);  // scrolled away
-    const TextCall* first = find("r24");
+    EXPECT_NE(find_text("Value ↓"), nullptr);
+    EXPECT_NE(find_text("Name"), nullptr);
+    EXPECT_EQ(find_text("r29"), nullptr);  // scrolled away
+    const TextCall* first = find_text("r24");
     ASSERT_NE(first, nullptr);
     EXPECT_FLOAT_EQ(first->at.x, 12);
     EXPECT_FLOAT_EQ(first->at.y, 40 + 34 * 5 - table->scroll + 10);
-    const TextCall* chosen = find("r23");
+    const TextCall* chosen = find_text("r23");
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->colour, scene.theme.text_on_accent);
     EXPECT_EQ(first->colour, scene.theme.text);
     // The third cell has no column and is not drawn; each cell is clipped to its column.
-    EXPECT_EQ(find("x"), nullptr);
-    const TextCall* value = find("23");
+    EXPECT_EQ(find_text("x"), nullptr);
+    const TextCall* value = find_text("23");
     ASSERT_NE(value, nullptr);
     EXPECT_FLOAT_EQ(value->clip.x, 210 + 10);
     EXPECT_FLOAT_EQ(value->clip.w, 210 - 20);
     // Rows past the bottom of the body are not drawn.
-    EXPECT_EQ(find("r16"), nullptr);
+    EXPECT_EQ(find_text("r16"), nullptr);
 }
 
 TEST_F(TablePaint, ScrollIsClampedAndTinyTablesStillPaint) {
@@ -602,7 +526,7 @@ TEST_F(TablePaint, ScrollIsClampedAndTinyTablesStillPaint) {
     table->scroll = 500;
     paint(*table);
     EXPECT_FLOAT_EQ(table->scroll, 0);
-    EXPECT_NE(find("a"), nullptr);
+    EXPECT_NE(find_text("a"), nullptr);
 
     for (Rect tiny : {Rect{0, 0, 6, 220}, Rect{0, 0, 0, 0}, Rect{5, 5, 15, 10}}) {
         table->bounds = tiny;

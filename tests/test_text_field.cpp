@@ -177,6 +177,10 @@ TEST(TextFieldUtf8, ArrowKeysAndSelectionSnapToCodePointStarts) {
         EXPECT_EQ(f.anchor, s.anchor);
         EXPECT_EQ(f.caret, s.caret);
     }
+    TextField emoji("\xF0\x9F\x98\x80x");  // 😀x: the first code point is the one split
+    emoji.select(3, 1);
+    EXPECT_EQ(emoji.anchor, 0u);
+    EXPECT_EQ(emoji.caret, 0u);
 }
 
 // The mixed-width editing round that the self-check program also walks through.

@@ -11,24 +11,17 @@
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/tree.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 using Node = std::shared_ptr<TreeNode>;
 
 Node make(const std::string& text) {
     return std::make_shared<TreeNode>(text);
-}
-
-// Runs `action` and expects std::invalid_argument with exactly `message`.
-void expect_refused(const std::function<void()>& action, const std::string& message) {
-    try {
-        action();
-        ADD_FAILURE() << "expected \"" << message << "\"";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()), message);
-    }
 }
 
 // A chain of `count` nodes, each the only child of the one before; returns its top.
@@ -48,20 +41,6 @@ std::vector<std::string> captions(const TreeView& view) {
     for (const auto& row : view.rows())
         out.push_back(std::string(size_t(row.depth), '.') + row.node->text);
     return out;
-}
-
-Event key_event(int code) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = code;
-    return e;
-}
-
-Event pointer_event(Event::Kind kind, Vec2 at) {
-    Event e;
-    e.kind = kind;
-    e.position = at;
-    return e;
 }
 
 // root ─┬─ a ─┬─ a1
@@ -112,25 +91,25 @@ TEST(TreeBuild, NodeRefusesCyclesRepeatsAndDepth) {
     Node root = make("root"), leaf = make("leaf");
     root->node(leaf);
 
-    expect_refused([&] { root->node(nullptr); }, "Tree cycle");
-    expect_refused([&] { root->node(root); }, "Tree cycle");
+    expect_throw_message<std::invalid_argument>([&] { root->node(nullptr); }, "Tree cycle");
+    expect_throw_message<std::invalid_argument>([&] { root->node(root); }, "Tree cycle");
     // The child already contains the parent, directly or further down.
-    expect_refused([&] { leaf->node(root); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { leaf->node(root); }, "Tree cycle/depth");
     Node grandchild = make("g");
     leaf->node(grandchild);
-    expect_refused([&] { grandchild->node(root); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { grandchild->node(root); }, "Tree cycle/depth");
 
     // A child whose own hierarchy repeats a node or holds a null node.
     Node repeated = make("r"), shared = make("s");
     repeated->nodes = {shared, shared};
-    expect_refused([&] { root->node(repeated); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { root->node(repeated); }, "Tree cycle/depth");
     Node holey = make("h");
     holey->nodes.push_back(nullptr);
-    expect_refused([&] { root->node(holey); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { root->node(holey); }, "Tree cycle/depth");
 
     // The child sits at depth 0 of the walk: 129 levels (0 .. 128) pass, 130 do not.
     root->node(chain(129));
-    expect_refused([&] { root->node(chain(130)); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { root->node(chain(130)); }, "Tree cycle/depth");
 
     // Every refusal left the parents as they were.
     EXPECT_EQ(root->nodes.size(), 2u);
@@ -144,13 +123,13 @@ TEST(TreeBuild, RowsRefuseRepeatsNullsAndDepthOnlyWhereVisible) {
     Node twice = make("twice");
     f.a->node(twice);
     f.b->node(twice);  // node() cannot see the other parent
-    expect_refused([&] { f.view.rows(); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { f.view.rows(); }, "Tree cycle/depth");
     f.b->expanded = false;
     EXPECT_EQ(f.view.visible_rows(), 7);
 
     // A null node pushed straight into `nodes`.
     f.a2->nodes.push_back(nullptr);
-    expect_refused([&] { f.view.visible_rows(); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { f.view.visible_rows(); }, "Tree cycle/depth");
     f.a->expanded = false;
     EXPECT_EQ(f.view.visible_rows(), 4);
 
@@ -162,7 +141,7 @@ TEST(TreeBuild, RowsRefuseRepeatsNullsAndDepthOnlyWhereVisible) {
     while (!tail->nodes.empty())
         tail = tail->nodes.front();
     tail->node(make("too deep"));  // node() sees only the new child's own hierarchy
-    expect_refused([&] { deep.rows(); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { deep.rows(); }, "Tree cycle/depth");
 
     // A cycle made behind node()'s back is caught, not followed.
     TreeView looped;
@@ -170,22 +149,22 @@ TEST(TreeBuild, RowsRefuseRepeatsNullsAndDepthOnlyWhereVisible) {
     looped.root(x);
     x->nodes.push_back(y);
     y->nodes.push_back(x);
-    expect_refused([&] { looped.rows(); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { looped.rows(); }, "Tree cycle/depth");
     y->nodes.clear();  // break the cycle so the nodes are freed
 }
 
 TEST(TreeBuild, RefusedRootLeavesTheViewUnchanged) {
     TreeView view;
-    expect_refused([&] { view.root(nullptr); }, "Null tree root");
+    expect_throw_message<std::invalid_argument>([&] { view.root(nullptr); }, "Null tree root");
     EXPECT_TRUE(view.roots.empty());
 
     Node first = make("first");
     view.root(first);
-    expect_refused([&] { view.root(first); }, "Tree cycle/depth");
-    expect_refused([&] { view.root(chain(130)); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { view.root(first); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { view.root(chain(130)); }, "Tree cycle/depth");
     Node sharing = make("sharing");
     sharing->nodes.push_back(first);
-    expect_refused([&] { view.root(sharing); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { view.root(sharing); }, "Tree cycle/depth");
 
     ASSERT_EQ(view.roots.size(), 1u);
     EXPECT_EQ(view.roots.front(), first);
@@ -211,8 +190,8 @@ TEST(TreeSelect, OnlyVisibleNodesAndAlwaysReported) {
     EXPECT_EQ(changes, 3);
 
     f.a->expanded = false;
-    expect_refused([&] { f.view.select(f.a2); }, "Node not visible in tree");
-    expect_refused([&] { f.view.select(make("stranger")); }, "Node not visible in tree");
+    expect_throw_message<std::invalid_argument>([&] { f.view.select(f.a2); }, "Node not visible in tree");
+    expect_throw_message<std::invalid_argument>([&] { f.view.select(make("stranger")); }, "Node not visible in tree");
     EXPECT_EQ(f.view.selection, f.b);
     EXPECT_TRUE(f.b->selected);
     EXPECT_FALSE(f.a2->selected);
@@ -412,43 +391,10 @@ TEST(TreeNodeRow, ReleaseAndKeys) {
 // ---------------------------------------------------------------------------------------
 // In a scene
 
-struct TextCall {
-    std::string text;
-    Vec2 at;
-    Color colour;
-};
-
-std::vector<TextCall>* recorded_texts = nullptr;
-
-void record_text(Renderer&, Canvas&, std::string_view text, Vec2 at, float, Color colour, int) {
-    if (recorded_texts != nullptr) recorded_texts->push_back({std::string(text), at, colour});
-}
-
-class TreeScene : public ::testing::Test {
+// A scene driven through real frames on an 800 by 600 canvas, recording the texts drawn.
+class TreeScene : public ::testing::Test, public SceneDriver, public TextRecorder {
   protected:
-    Scene scene;
-    Canvas canvas;
-    std::vector<TextCall> texts;
-    double now = 1;
-    alignas(std::max_align_t) unsigned char fake_renderer[16]{};
-    detail::TextDrawHook saved_hook = nullptr;
-
-    void SetUp() override {
-        saved_hook = detail::renderer_text;
-        detail::renderer_text = record_text;
-        recorded_texts = &texts;
-    }
-    void TearDown() override {
-        detail::renderer_text = saved_hook;
-        recorded_texts = nullptr;
-    }
-    void run(const Input& input) {
-        canvas.begin(800, 600, scene.theme);
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
-        texts.clear();
-        now += 1;
-        scene.frame(canvas, input, now);
-    }
+    TreeScene() { recorder = this; }
 };
 
 TEST_F(TreeScene, ClickAndKeysThroughFrames) {
@@ -457,22 +403,22 @@ TEST_F(TreeScene, ClickAndKeysThroughFrames) {
     Node root = make("root"), leaf = make("leaf");
     root->node(leaf);
     view->root(root);
-    run(Input{});
+    frame(Input{});
 
     Input press;
     press.pointer = {40 + 20, 30 + 6 + 10};  // inside root's toggle zone
     press.pointer_down = press.pointer_pressed = true;
-    run(press);
+    frame(press);
     EXPECT_EQ(scene.focus(), view);
     EXPECT_EQ(view->selection, root);
     EXPECT_EQ(view->visible_rows(), 1);
 
     Input key;
     key.right = true;  // keys reach the focused view through the scene
-    run(key);
+    frame(key);
     key = {};
     key.down = true;
-    run(key);
+    frame(key);
     EXPECT_EQ(view->selection, leaf);
 }
 
@@ -491,7 +437,7 @@ TEST_F(TreeScene, PaintsOnlyVisibleRowsWithMarkersAndIndent) {
     tops[150]->expanded = false;
     view->scroll = 34.0f * 101 * 150 - 34;  // one row above root 150
     view->selection = tops[150];
-    run(Input{});
+    frame(Input{});
 
     // 208 of view: trunc(220 / 34) + 2 = 8 rows from the first one scrolled into.
     std::vector<std::string> painted;
@@ -513,7 +459,7 @@ TEST_F(TreeScene, NarrowViewPaintsWithoutNegativeSizes) {
     Node only = make("x");
     view->root(only);
     view->select(only);
-    EXPECT_NO_THROW(run(Input{}));
+    EXPECT_NO_THROW(frame(Input{}));
 }
 
 }  // namespace

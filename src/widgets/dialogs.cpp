@@ -258,7 +258,10 @@ void CommandPalette::navigate(int key) {
     if (key == keys::enter) {
         execute(-1);
     } else if (list && (key == keys::up || key == keys::down)) {
-        list->select(list->selected + (key == keys::up ? -1 : 1));
+        // Up on the first row stays there rather than dropping the selection, so Enter still
+        // runs a command; Down clamps at the last row inside ListBox::select.
+        const int next = list->selected + (key == keys::up ? -1 : 1);
+        list->select(std::max(next, list->items.empty() ? -1 : 0));
     }
 }
 
