@@ -1,5 +1,7 @@
 // Scene: dispatch, focus, traversal, event synthesis, overlays, notices, tooltip, paint order.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -64,9 +66,7 @@ TEST_F(SceneTest, DispatchBubblesUntilHandled) {
     auto middle = add({0, 0, 300, 300}, false, outer.get());
     auto inner = add({0, 0, 200, 200}, false, middle.get());
     middle->handle_all = true;
-    Event e;
-    e.kind = Kind::key;
-    e.key = 65;
+    Event e = key_event(65);
     scene.input.ctrl = true;
     EXPECT_TRUE(scene.dispatch(inner, e, true));
     EXPECT_EQ(inner->events.size(), 1u);
@@ -554,6 +554,71 @@ TEST_F(SceneTest, ViewportFromNaNAndTiny) {
     scene.layout(std::nanf(""), 0.5f);
     EXPECT_EQ(scene.viewport.x, 1);
     EXPECT_EQ(scene.viewport.y, 1);
+}
+
+// A container whose children can be switched off, like a collapsed section.
+class Foldable : public Widget {
+  public:
+    using Widget::Widget;
+    bool open = true;
+    bool children_active() const override { return open; }
+};
+
+// The per-frame check that drops an unreachable focus must agree with the Tab order on
+// every combination of hidden, disabled, folded and overlay-confined ancestors.
+TEST(SceneFocusCheck, DroppedExactlyWhenOutsideTheTabOrder) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    int kept = 0, dropped = 0;
+    for (int round = 0; round < 300; ++round) {
+        Scene scene;
+        std::vector<std::shared_ptr<Widget>> all;
+        std::vector<std::shared_ptr<Widget>> tops{scene.root()};
+        for (int o = 0; o < 2; ++o) {
+            auto overlay = std::make_shared<Foldable>();
+            tops.push_back(overlay);
+        }
+        for (const auto& top : tops) {
+            std::vector<std::shared_ptr<Widget>> level{top};
+            for (int depth = 0; depth < 3; ++depth) {
+                std::vector<std::shared_ptr<Widget>> made;
+                for (const auto& parent : level) {
+                    for (int k = 0; k < 2; ++k) {
+                        auto w = parent->emplace<Foldable>();
+                        w->focusable = next() % 3 != 0;
+                        w->visible = next() % 5 != 0;
+                        w->enabled = next() % 5 != 0;
+                        w->open = next() % 4 != 0;
+                        made.push_back(w);
+                        all.push_back(w);
+                    }
+                }
+                level = made;
+            }
+        }
+        scene.layout(800, 600);
+        for (std::size_t o = 1; o < tops.size(); ++o) {
+            const unsigned mode = next() % 4;  // plain, modal, confining popup, keep-focus popup
+            scene.show(tops[o], mode == 1, mode >= 2, {0, 0}, true);
+            scene.overlays.back().keep_focus = mode == 3;
+        }
+        auto candidate = all[next() % all.size()];
+        candidate->visible = candidate->enabled = candidate->focusable = true;
+        scene.focus(candidate);
+        ASSERT_EQ(scene.focus(), candidate);
+        Canvas canvas;
+        canvas.begin(800, 600, scene.theme);
+        scene.frame(canvas, {}, 1);
+        const auto after = scene.focus_order();
+        const bool reachable = std::find(after.begin(), after.end(), candidate) != after.end();
+        EXPECT_EQ(scene.focus() == candidate, reachable) << "round " << round;
+        (reachable ? kept : dropped)++;
+    }
+    EXPECT_GT(kept, 20);  // both outcomes are exercised
+    EXPECT_GT(dropped, 20);
 }
 
 TEST(SceneLifetime, DestructionDetachesEveryWidget) {
