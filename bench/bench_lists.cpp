@@ -23,16 +23,29 @@ std::vector<std::string> numbered(std::int64_t n) {
     return items;
 }
 
+// A widget at {20, 20, 320, 560} in a scene on an 800 x 600 canvas, laid out by a first
+// frame at time 0.
+struct OneWidgetScene {
+    Scene scene;
+    Canvas canvas;
+
+    explicit OneWidgetScene(const std::shared_ptr<Widget>& widget) {
+        widget->frame = {20, 20, 320, 560};
+        scene.root()->add(widget);
+        frame(Input{}, 0);
+    }
+    void frame(const Input& input, double time) {
+        canvas.begin(800, 600, scene.theme);
+        scene.frame(canvas, input, time);
+    }
+};
+
 // One scene frame per iteration: the focused list receives Down, then everything paints.
 void BM_ListFrameDownAndPaint(benchmark::State& state) {
     const std::int64_t n = state.range(0);
-    Scene scene;
-    auto list = scene.root()->emplace<ListBox>(numbered(n));
-    list->frame = {20, 20, 320, 560};
-    Canvas canvas;
-    canvas.begin(800, 600, scene.theme);
-    scene.frame(canvas, Input{}, 0);
-    scene.focus(list);
+    const auto list = std::make_shared<ListBox>(numbered(n));
+    OneWidgetScene s(list);
+    s.scene.focus(list);
     list->select(static_cast<int>(n / 2));
 
     Input down;
@@ -40,25 +53,20 @@ void BM_ListFrameDownAndPaint(benchmark::State& state) {
     double time = 1;
     for (auto _ : state) {
         if (list->selected >= n - 1) list->selected = 0;  // keep moving
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, down, time += 1);
-        benchmark::DoNotOptimize(canvas.commands.data());
+        s.frame(down, time += 1);
+        benchmark::DoNotOptimize(s.canvas.commands.data());
     }
-    state.counters["commands"] = static_cast<double>(canvas.commands.size());
+    state.counters["commands"] = static_cast<double>(s.canvas.commands.size());
 }
 BENCHMARK(BM_ListFrameDownAndPaint)->Arg(1000)->Arg(1000000);
 
 // The list alone: one Down key event and one paint, without the scene around it.
 void BM_ListDownAndPaint(benchmark::State& state) {
     const std::int64_t n = state.range(0);
-    Scene scene;
-    auto list = scene.root()->emplace<ListBox>(numbered(n));
-    list->frame = {20, 20, 320, 560};
-    Canvas canvas;
-    canvas.begin(800, 600, scene.theme);
-    scene.frame(canvas, Input{}, 0);
+    const auto list = std::make_shared<ListBox>(numbered(n));
+    OneWidgetScene s(list);
     list->select(static_cast<int>(n / 2));
-    PaintContext context{canvas, scene, scene.theme, 0};
+    PaintContext context{s.canvas, s.scene, s.scene.theme, 0};
 
     for (auto _ : state) {
         if (list->selected >= n - 1) list->selected = 0;
@@ -66,9 +74,9 @@ void BM_ListDownAndPaint(benchmark::State& state) {
         down.kind = Event::Kind::key;
         down.key = keys::down;
         list->event(down);
-        canvas.begin(800, 600, scene.theme);
+        s.canvas.begin(800, 600, s.scene.theme);
         list->draw(context);
-        benchmark::DoNotOptimize(canvas.commands.data());
+        benchmark::DoNotOptimize(s.canvas.commands.data());
     }
 }
 BENCHMARK(BM_ListDownAndPaint)->Arg(1000)->Arg(1000000);
@@ -97,23 +105,17 @@ BENCHMARK(BM_TreeRows100k)->Unit(benchmark::kMillisecond);
 
 // A whole frame of the same tree focused, with one Down key: dominated by the rows.
 void BM_TreeFrameDownAndPaint100k(benchmark::State& state) {
-    Scene scene;
     std::shared_ptr<TreeView> view = big_tree();
-    view->frame = {20, 20, 320, 560};
-    scene.root()->add(view);
-    Canvas canvas;
-    canvas.begin(800, 600, scene.theme);
-    scene.frame(canvas, Input{}, 0);
-    scene.focus(view);
+    OneWidgetScene s(view);
+    s.scene.focus(view);
     view->select(view->roots[500]);
 
     Input down;
     down.key = keys::down;
     double time = 1;
     for (auto _ : state) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, down, time += 1);
-        benchmark::DoNotOptimize(canvas.commands.data());
+        s.frame(down, time += 1);
+        benchmark::DoNotOptimize(s.canvas.commands.data());
     }
 }
 BENCHMARK(BM_TreeFrameDownAndPaint100k)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,8 @@
 // Buttons and choices: activation through frames, toggles, radio buttons, the exclusive
 // groups with their clamping and layout, and the paint of each class.
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,13 +107,7 @@ TEST(ButtonDefaults, KindsNamesTextsAndFrames) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto w = row.make();
-        EXPECT_EQ(w->kind(), row.kind);
-        EXPECT_STREQ(w->class_name(), row.name);
-        EXPECT_EQ(w->text, row.text);
-        EXPECT_EQ(w->frame.x, row.frame.x);
-        EXPECT_EQ(w->frame.y, row.frame.y);
-        EXPECT_EQ(w->frame.w, row.frame.w);
-        EXPECT_EQ(w->frame.h, row.frame.h);
+        expect_control(*w, row.kind, row.name, row.text, row.frame);
         EXPECT_FALSE(w->transparent);
     }
     EXPECT_EQ(static_cast<int>(ControlKind::RadioButton), 4);
@@ -226,12 +218,8 @@ TEST(ButtonEvents, DisabledButtonIgnoresReleaseAndKeys) {
     button.enabled = false;
     int activations = 0;
     button.on_activate = [&](Widget&) { ++activations; };
-    Event release;
-    release.kind = Event::Kind::release;
-    release.position = {10, 10};
-    Event space;
-    space.kind = Event::Kind::key;
-    space.key = keys::space;
+    Event release = pointer_event(Event::Kind::release, {10, 10});
+    Event space = key_event(keys::space);
     button.event(release);
     button.event(space);
     EXPECT_EQ(activations, 0);

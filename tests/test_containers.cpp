@@ -19,7 +19,6 @@ namespace {
 
 using namespace veltrin::ui;
 using namespace veltrin::ui::test_support;
-using Kind = Event::Kind;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -388,9 +387,7 @@ TEST_F(ScrollTest, WheelScrollsByStepsWithinTheContent) {
     // Content that fits leaves the wheel to the widgets below.
     pane->frame.h = 500;
     frame();
-    Event e;
-    e.kind = Kind::wheel;
-    e.wheel = -1;
+    Event e = wheel_event(-1);
     pane->event(e);
     EXPECT_FALSE(e.handled);
     EXPECT_FLOAT_EQ(pane->scroll(), 0);

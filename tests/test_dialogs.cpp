@@ -14,15 +14,15 @@
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/text_field.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
-class DialogScene : public ::testing::Test {
+class DialogScene : public ::testing::Test, public SceneDriver {
   public:
-    Scene scene;
-    Canvas canvas;
-    double now = 1.0;
     std::shared_ptr<Button> background;
     int background_clicks = 0;
 
@@ -31,52 +31,6 @@ class DialogScene : public ::testing::Test {
         background->frame = {10, 10, 100, 36};
         background->on_activate = [this](Widget&) { ++background_clicks; };
         frame();  // sets the 800 x 600 viewport that dialogs are centred in
-    }
-
-    void frame(const Input& in = {}) {
-        now += 1.0;  // far apart: no double clicks
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, in, now);
-    }
-    void press(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = in.pointer_pressed = true;
-        frame(in);
-    }
-    void drag(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_down = true;
-        frame(in);
-    }
-    void release(Vec2 p) {
-        Input in;
-        in.pointer = p;
-        in.pointer_released = true;
-        frame(in);
-    }
-    void click(Vec2 p) {
-        press(p);
-        release(p);
-    }
-    void key(int code, bool ctrl = false, bool shift = false) {
-        Input in;
-        in.key = code;
-        in.ctrl = ctrl;
-        in.shift = shift;
-        frame(in);
-    }
-    void type(const std::string& text) {
-        Input in;
-        in.text = text;
-        frame(in);
-    }
-    bool shown(const Widget* w) const {
-        for (const Scene::Overlay& o : scene.overlays) {
-            if (o.widget.get() == w) return true;
-        }
-        return false;
     }
 };
 
@@ -118,7 +72,7 @@ TEST_F(DialogScene, ModalBlocksBackgroundContainsTabAndRestoresFocus) {
     auto field = modal->emplace<TextField>();
     field->frame = {20, 65, 200, 36};
     modal->open(scene);
-    ASSERT_TRUE(shown(modal.get()));
+    ASSERT_TRUE(shown(*modal));
     EXPECT_TRUE(scene.overlays.back().modal);
     // Opening moves the focus into the overlay: the modal itself is its first focusable.
     EXPECT_TRUE(scene.focus()->descendant_of(modal.get()));
@@ -133,14 +87,14 @@ TEST_F(DialogScene, ModalBlocksBackgroundContainsTabAndRestoresFocus) {
     }
 
     modal->close();
-    EXPECT_FALSE(shown(modal.get()));
+    EXPECT_FALSE(shown(*modal));
     EXPECT_EQ(scene.focus(), background);
     EXPECT_EQ(modal->scene, nullptr);
     EXPECT_EQ(field->scene, nullptr);
 
     // A closed dialog can be opened again.
     modal->open(scene);
-    EXPECT_TRUE(shown(modal.get()));
+    EXPECT_TRUE(shown(*modal));
     EXPECT_EQ(field->scene, &scene);
 }
 
@@ -151,7 +105,7 @@ TEST_F(DialogScene, NonModalDialogLetsTheBackgroundTakeClicksAndFocus) {
     click({20, 20});
     EXPECT_EQ(background_clicks, 1);
     EXPECT_EQ(scene.focus(), background);
-    EXPECT_TRUE(shown(dialog.get()));
+    EXPECT_TRUE(shown(*dialog));
 }
 
 TEST_F(DialogScene, OpeningAnAttachedDialogIsRefused) {
@@ -181,7 +135,7 @@ TEST_F(DialogScene, TitleBarDragMovesTheFrameByThePointerMovement) {
     EXPECT_EQ(dialog->frame.y, 190);
     release({250, 200});
     EXPECT_FALSE(dialog->dragging);
-    EXPECT_TRUE(shown(dialog.get()));
+    EXPECT_TRUE(shown(*dialog));
     // The panel's own drag state is not used by a dialog.
     EXPECT_FALSE(static_cast<Panel&>(*dialog).dragging);
 
@@ -214,7 +168,7 @@ TEST_F(DialogScene, CloseGlyphClosesOnlyOnAReleaseInsideTheCloseCorner) {
         dialog->open(scene);
         press(c.press);
         release(c.release);
-        EXPECT_EQ(!shown(dialog.get()), c.closes) << c.name;
+        EXPECT_EQ(!shown(*dialog), c.closes) << c.name;
         EXPECT_FALSE(dialog->dragging) << c.name;
         dialog->close();
     }
@@ -226,8 +180,8 @@ TEST_F(DialogScene, EscapeOnAPlainDialogClosesTheTopOverlay) {
     lower->open(scene);
     upper->open(scene);
     key(keys::escape);
-    EXPECT_FALSE(shown(upper.get()));
-    EXPECT_TRUE(shown(lower.get()));
+    EXPECT_FALSE(shown(*upper));
+    EXPECT_TRUE(shown(*lower));
 }
 
 TEST_F(DialogScene, PaintDrawsTitleBarAndSurvivesTinySizes) {
@@ -320,14 +274,14 @@ TEST_F(DialogScene, MessageBoxAnswersAndClosesBeforeTheCallback) {
         const MessageBox* raw = box.get();
         box->on_answer = [&](bool yes) {
             answers.push_back(yes);
-            open_during_callback = shown(raw);
+            open_during_callback = shown(*raw);
         };
         box->open(scene);
         c.act(*this, *box);
         ASSERT_EQ(answers.size(), 1u) << c.name;
         EXPECT_EQ(answers[0], c.answer) << c.name;
         EXPECT_FALSE(open_during_callback) << c.name;
-        EXPECT_FALSE(shown(raw)) << c.name;
+        EXPECT_FALSE(shown(*raw)) << c.name;
         EXPECT_EQ(box->scene, nullptr) << c.name;
     }
     EXPECT_EQ(background_clicks, 0);
@@ -370,25 +324,21 @@ TEST_F(DialogScene, MessageBoxCallbackMayDestroyOrReopenTheBox) {
     };
     again->open(scene);
     key(keys::enter);
-    EXPECT_TRUE(shown(again.get()));
+    EXPECT_TRUE(shown(*again));
     key(keys::enter);
-    EXPECT_FALSE(shown(again.get()));
+    EXPECT_FALSE(shown(*again));
     EXPECT_EQ(shown_times, 2);
 }
 
 TEST(MessageBox, AnswersWithoutSceneOrCallback) {
     auto box = std::make_shared<MessageBox>();
-    Event enter;
-    enter.kind = Event::Kind::key;
-    enter.key = keys::enter;
+    Event enter = key_event(keys::enter);
     box->event(enter);
     EXPECT_TRUE(enter.handled);
 
     bool got = true;
     box->on_answer = [&](bool yes) { got = yes; };
-    Event escape;
-    escape.kind = Event::Kind::key;
-    escape.key = keys::escape;
+    Event escape = key_event(keys::escape);
     box->event(escape);
     EXPECT_TRUE(escape.handled);
     EXPECT_FALSE(got);
@@ -467,12 +417,12 @@ TEST_F(PaletteScene, ExecuteRunsTheFilteredCommandAfterClosing) {
     bool open_while_running = true;
     palette->commands[0].action = [&] {
         ran.emplace_back("Alpha");
-        open_while_running = shown(palette.get());
+        open_while_running = shown(*palette);
     };
     palette->execute(0);
     EXPECT_EQ(ran, (std::vector<std::string>{"Alpha"}));
     EXPECT_FALSE(open_while_running);
-    EXPECT_FALSE(shown(palette.get()));
+    EXPECT_FALSE(shown(*palette));
 
     // Row 1 of the filtered list is "alphabet", not "Beta".
     palette->open(scene);
@@ -490,23 +440,23 @@ TEST_F(PaletteScene, ExecuteWithoutSelectionOrOutOfRangeDoesNothing) {
     palette->list->select(-1);
     palette->execute(-1);
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(shown(palette.get()));
+    EXPECT_TRUE(shown(*palette));
 
     // Commands removed behind the filter's back are not run (nor read).
     palette->search("");
     palette->commands.clear();
     palette->execute(3);
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(shown(palette.get()));
+    EXPECT_TRUE(shown(*palette));
 }
 
 TEST_F(PaletteScene, CtrlKOpensTheScenePaletteAndTheKeyboardDrivesIt) {
     scene.palette = palette;
     key('K');  // without Ctrl, an ordinary key
-    EXPECT_FALSE(shown(palette.get()));
+    EXPECT_FALSE(shown(*palette));
 
     key('K', true);
-    ASSERT_TRUE(shown(palette.get()));
+    ASSERT_TRUE(shown(*palette));
     EXPECT_TRUE(scene.overlays.back().modal);
     frame();  // the palette's tick hands the focus to the query
     EXPECT_EQ(scene.focus(), palette->query);
@@ -522,7 +472,7 @@ TEST_F(PaletteScene, CtrlKOpensTheScenePaletteAndTheKeyboardDrivesIt) {
     EXPECT_EQ(scene.focus(), palette->query);
     key(keys::enter);
     EXPECT_EQ(ran, (std::vector<std::string>{"alphabet"}));
-    EXPECT_FALSE(shown(palette.get()));
+    EXPECT_FALSE(shown(*palette));
 
     // The palette keeps its query between openings.
     key('K', true);
@@ -546,13 +496,11 @@ TEST_F(PaletteScene, UpOnTheFirstRowKeepsTheSelection) {
 TEST_F(PaletteScene, ListActivationExecutesTheRow) {
     palette->open(scene);
     frame();
-    Event enter;
-    enter.kind = Event::Kind::key;
-    enter.key = keys::enter;
+    Event enter = key_event(keys::enter);
     palette->list->select(3);
     palette->list->event(enter);
     EXPECT_EQ(ran, (std::vector<std::string>{"Gamma"}));
-    EXPECT_FALSE(shown(palette.get()));
+    EXPECT_FALSE(shown(*palette));
 }
 
 TEST_F(PaletteScene, ActionMayDestroyThePalette) {

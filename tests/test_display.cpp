@@ -1,12 +1,10 @@
 // Display widgets: defaults, pass-through hit testing, painting, the breadcrumb's clicks
 // and keys, and the scene's notices and hover tooltip built from these classes.
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,13 +108,7 @@ TEST(DisplayDefaults, KindsNamesTextsFramesAndTransparency) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto w = row.make();
-        EXPECT_EQ(w->kind(), row.kind);
-        EXPECT_STREQ(w->class_name(), row.name);
-        EXPECT_EQ(w->text, row.text);
-        EXPECT_EQ(w->frame.x, row.frame.x);
-        EXPECT_EQ(w->frame.y, row.frame.y);
-        EXPECT_EQ(w->frame.w, row.frame.w);
-        EXPECT_EQ(w->frame.h, row.frame.h);
+        expect_control(*w, row.kind, row.name, row.text, row.frame);
         EXPECT_EQ(w->transparent, row.transparent);
         EXPECT_EQ(w->focusable, !row.transparent);
     }
@@ -428,9 +420,7 @@ TEST(Breadcrumb, NavigatesOnlyToItemsThatExist) {
     std::vector<int> navigated;
     crumb.on_navigate = [&](int i) { navigated.push_back(i); };
     crumb.bounds = {0, 0, 400, 36};
-    Event release;
-    release.kind = Event::Kind::release;
-    release.position = {5, 10};
+    Event release = pointer_event(Event::Kind::release, {5, 10});
     crumb.event(release);  // never painted: no boundaries yet
     EXPECT_FALSE(release.handled);
 
@@ -442,9 +432,7 @@ TEST(Breadcrumb, NavigatesOnlyToItemsThatExist) {
     EXPECT_FALSE(release.handled);
     EXPECT_TRUE(navigated.empty());
 
-    Event enter;
-    enter.kind = Event::Kind::key;
-    enter.key = keys::enter;
+    Event enter = key_event(keys::enter);
     crumb.current = 2;
     crumb.event(enter);
     EXPECT_EQ(navigated, std::vector<int>{0});
@@ -462,9 +450,7 @@ TEST(Breadcrumb, NavigatesOnlyToItemsThatExist) {
     };
     for (const Case& c : cases) {
         crumb.current = c.current;
-        Event e;
-        e.kind = Event::Kind::key;
-        e.key = c.key;
+        Event e = key_event(c.key);
         crumb.event(e);
         EXPECT_EQ(crumb.current, c.after);
         EXPECT_TRUE(e.handled);

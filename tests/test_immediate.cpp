@@ -10,31 +10,15 @@
 
 #include "veltrin/ui/immediate.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-Input at(float x, float y) {
-    Input input;
-    input.pointer = {x, y};
-    return input;
-}
-
-Input pressed(float x, float y) {
-    Input input = at(x, y);
-    input.pointer_down = true;
-    input.pointer_pressed = true;
-    return input;
-}
-
-Input released(float x, float y) {
-    Input input = at(x, y);
-    input.pointer_released = true;
-    return input;
-}
 
 Input with(Input input, bool Input::*flag) {
     input.*flag = true;
@@ -48,22 +32,7 @@ Input typed(std::string text, std::string paste = {}) {
     return input;
 }
 
-// Text drawn through a stand-in renderer: the canvas hooks record every string and measure
-// each code point as 10 pixels wide, so positions can be worked out by hand.
-struct Drawn {
-    std::string text;
-    Vec2 at;
-    float size;
-    Color colour;
-    int weight;
-};
-std::vector<Drawn>* recorded = nullptr;
-
-void record_text(Renderer&, Canvas&, std::string_view text, Vec2 position, float size, Color colour,
-                 int weight) {
-    recorded->push_back({std::string(text), position, size, colour, weight});
-}
-
+// Measures each code point as 10 pixels wide, so text positions can be worked out by hand.
 float measure_text(const Renderer&, std::string_view text, float, int) {
     float n = 0;
     for (unsigned char byte : text)
@@ -88,8 +57,8 @@ class UiTest : public ::testing::Test {
     // A press frame then a release frame at p; true when `draw` reported true in either.
     bool click(float x, float y, const std::function<bool()>& draw) {
         bool result = false;
-        frame(pressed(x, y), [&] { result = draw() || result; });
-        frame(released(x, y), [&] { result = draw() || result; });
+        frame(pressed_at({x, y}), [&] { result = draw() || result; });
+        frame(released_at({x, y}), [&] { result = draw() || result; });
         return result;
     }
 
@@ -101,57 +70,30 @@ class UiTest : public ::testing::Test {
     }
 };
 
-class TextUiTest : public UiTest {
+// Text drawn through a stand-in renderer is recorded in `texts` and measured by measure_text.
+class TextUiTest : public UiTest, public TextRecorder {
   protected:
-    std::vector<Drawn> texts;
-    alignas(16) unsigned char fake_renderer[64] = {};
-
-    void SetUp() override {
-        recorded = &texts;
-        detail::renderer_text = record_text;
-        detail::renderer_measure = measure_text;
-        canvas.renderer = reinterpret_cast<Renderer*>(fake_renderer);
-    }
-    void TearDown() override {
-        detail::renderer_text = nullptr;
-        detail::renderer_measure = nullptr;
-        recorded = nullptr;
-    }
-
-    const Drawn* find_text(const std::string& text) const {
-        for (const Drawn& d : texts)
-            if (d.text == text) return &d;
-        return nullptr;
-    }
+    TextUiTest() : TextRecorder(measure_text) {}
+    void SetUp() override { attach(canvas); }
 };
-
-template <class E>
-void expect_error(const std::function<void()>& call, const std::string& message) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected " << message;
-    } catch (const E& e) {
-        EXPECT_EQ(e.what(), message);
-    }
-}
 
 // ---- Frame protocol and IDs ------------------------------------------------------------------
 
 TEST_F(UiTest, FrameCallOrderIsEnforced) {
-    expect_error<std::logic_error>([&] { ui.end(); }, "Ui::begin() missing");
-    expect_error<std::logic_error>(
+    expect_throw_message<std::logic_error>([&] { ui.end(); }, "Ui::begin() missing");
+    expect_throw_message<std::logic_error>(
         [&] {
             ui.button("b", {0, 0, 10, 10}, "x");
         },
         "Controls require Ui::begin()");
-    expect_error<std::logic_error>(
+    expect_throw_message<std::logic_error>(
         [&] {
             ui.progress({0, 0, 10, 10}, 0.5f);
         },
         "Controls require Ui::begin()");
     canvas.begin(800, 600, theme);
     ui.begin(canvas, Input{});
-    expect_error<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
+    expect_throw_message<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
     ui.end();
     EXPECT_FALSE(ui.hit({0, 0, 800, 600}));  // outside a frame nothing is hit
 }
@@ -159,12 +101,12 @@ TEST_F(UiTest, FrameCallOrderIsEnforced) {
 TEST_F(UiTest, ThrowInsideFrameLeavesItOpenUntilEnd) {
     canvas.begin(800, 600, theme);
     ui.begin(canvas, Input{});
-    expect_error<std::invalid_argument>(
+    expect_throw_message<std::invalid_argument>(
         [&] {
             ui.button("", {0, 0, 10, 10}, "x");
         },
         "Empty widget ID");
-    expect_error<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
+    expect_throw_message<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
     ui.end();
     EXPECT_NO_THROW(frame(Input{}, [&] { ui.button("b", {0, 0, 10, 10}, "x"); }));
 }
@@ -174,7 +116,7 @@ TEST_F(UiTest, IdsAreUniqueWithinAFrameOnly) {
     ui.begin(canvas, Input{});
     ui.button("ok", {0, 0, 10, 10}, "x");
     bool on = false;
-    expect_error<std::logic_error>(
+    expect_throw_message<std::logic_error>(
         [&] {
             ui.checkbox("ok", {0, 20, 10, 10}, "y", on);
         },
@@ -182,7 +124,7 @@ TEST_F(UiTest, IdsAreUniqueWithinAFrameOnly) {
     // Child IDs live in the same namespace as the caller's IDs.
     int tab = 0;
     ui.button("t/1", {0, 40, 10, 10}, "x");
-    expect_error<std::logic_error>(
+    expect_throw_message<std::logic_error>(
         [&] {
             ui.tabs("t", {0, 60, 200, 30}, {"a", "b"}, tab);
         },
@@ -251,7 +193,7 @@ TEST_F(UiTest, ChildIdsHaveTheirDocumentedForms) {
          "m/bezier"},
     };
     for (const Case& c : cases) {
-        frame(pressed(c.press.x, c.press.y), c.draw);
+        frame(pressed_at(c.press), c.draw);
         EXPECT_EQ(ui.focus(), c.focused);
         frame(Input{}, [] {});
     }
@@ -259,7 +201,7 @@ TEST_F(UiTest, ChildIdsHaveTheirDocumentedForms) {
     int choice = 0;
     const auto combo = [&] { return ui.combo("c", {0, 0, 200, 30}, items, choice); };
     click(10, 10, combo);
-    frame(pressed(10, 48 + 34 * 2 + 5), [&] { combo(); });
+    frame(pressed_at({10, 48 + 34 * 2 + 5}), [&] { combo(); });
     EXPECT_EQ(ui.focus(), "c/option/2");
 }
 
@@ -281,7 +223,7 @@ TEST_F(UiTest, HitIsHalfOpenAndCutToTheClip) {
     };
     for (const Case& c : cases) {
         canvas.begin(800, 600, theme);
-        ui.begin(canvas, at(c.pointer.x, c.pointer.y));
+        ui.begin(canvas, pointer_at(c.pointer));
         canvas.clip(c.clip);
         EXPECT_EQ(ui.hit(r), c.inside) << c.pointer.x << "," << c.pointer.y;
         ui.disabled(true);
@@ -295,31 +237,31 @@ TEST_F(UiTest, ClickNeedsPressAndReleaseOnTheSameControl) {
     bool activated = false;
     const auto draw = [&] { activated = ui.button("b", r, "Go"); };
 
-    frame(pressed(20, 20), draw);
+    frame(pressed_at({20, 20}), draw);
     EXPECT_FALSE(activated);  // the press alone does nothing
     EXPECT_EQ(ui.active(), "b");
     EXPECT_EQ(ui.focus(), "b");
-    frame(released(300, 300), draw);
+    frame(released_at({300, 300}), draw);
     EXPECT_FALSE(activated);  // released outside
     EXPECT_EQ(ui.active(), "");
 
-    frame(pressed(20, 20), draw);
-    frame(with(at(25, 25), &Input::pointer_down), draw);
+    frame(pressed_at({20, 20}), draw);
+    frame(with(pointer_at({25, 25}), &Input::pointer_down), draw);
     EXPECT_FALSE(activated);
-    frame(released(25, 25), draw);  // released inside a later frame
+    frame(released_at({25, 25}), draw);  // released inside a later frame
     EXPECT_TRUE(activated);
 
-    frame(pressed(300, 300), draw);  // pressed outside, released inside
-    frame(released(20, 20), draw);
+    frame(pressed_at({300, 300}), draw);  // pressed outside, released inside
+    frame(released_at({20, 20}), draw);
     EXPECT_FALSE(activated);
 }
 
 TEST_F(UiTest, ButtonIsDrawnHeldWhileCaptured) {
     const Rect r{10, 10, 100, 30};
     const auto tint = [&] { return of_kind(command_kind::glass).at(0)->values[slot::tint]; };
-    frame(at(20, 20), [&] { ui.button("b", r, "Go"); });
+    frame(pointer_at({20, 20}), [&] { ui.button("b", r, "Go"); });
     EXPECT_FLOAT_EQ(tint(), 0.2f + 0.025f);
-    frame(pressed(20, 20), [&] { ui.button("b", r, "Go"); });
+    frame(pressed_at({20, 20}), [&] { ui.button("b", r, "Go"); });
     EXPECT_FLOAT_EQ(tint(), 0.2f + 0.06f);
 }
 
@@ -330,10 +272,10 @@ TEST_F(UiTest, OnlyTheFirstControlUnderAPressTakesIt) {
         first = ui.button("first", {0, 0, 100, 40}, "1");
         second = ui.button("second", {50, 0, 100, 40}, "2");
     };
-    frame(pressed(75, 20), draw);
+    frame(pressed_at({75, 20}), draw);
     EXPECT_EQ(ui.active(), "first");
     EXPECT_EQ(ui.focus(), "first");
-    frame(released(75, 20), draw);
+    frame(released_at({75, 20}), draw);
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
 }
@@ -458,7 +400,7 @@ TEST_F(UiTest, FocusIsDroppedByEmptyClicksEscapeAndNotDrawing) {
         ASSERT_EQ(ui.focus(), "a");
     };
     focus_a();
-    frame(pressed(500, 500), draw_a);  // a press no control takes
+    frame(pressed_at({500, 500}), draw_a);  // a press no control takes
     EXPECT_EQ(ui.focus(), "");
 
     focus_a();
@@ -474,7 +416,7 @@ TEST_F(UiTest, FocusIsDroppedByEmptyClicksEscapeAndNotDrawing) {
 
 TEST_F(UiTest, ATooltipBubbleStaysInsideTheView) {
     // Without a renderer "hello" measures 14 x 5 x 0.6 = 42, so the bubble is 66 wide.
-    frame(at(790, 590), [&] {
+    frame(pointer_at({790, 590}), [&] {
         ui.tooltip({700, 500, 100, 100}, "hello");
         ui.button("after", {0, 0, 50, 20}, "x");  // drawn before the overlay nonetheless
     });
@@ -485,22 +427,22 @@ TEST_F(UiTest, ATooltipBubbleStaysInsideTheView) {
     EXPECT_FLOAT_EQ(bubble[slot::w], 66);
     EXPECT_FLOAT_EQ(bubble[slot::h], 32);
 
-    frame(at(20, 20), [&] { ui.tooltip({0, 0, 100, 100}, "hello"); });
+    frame(pointer_at({20, 20}), [&] { ui.tooltip({0, 0, 100, 100}, "hello"); });
     EXPECT_FLOAT_EQ(canvas.commands.back()[slot::x], 32);
     EXPECT_FLOAT_EQ(canvas.commands.back()[slot::y], 42);
 
-    frame(at(500, 500), [&] { ui.tooltip({0, 0, 100, 100}, "hello"); });
+    frame(pointer_at({500, 500}), [&] { ui.tooltip({0, 0, 100, 100}, "hello"); });
     EXPECT_TRUE(canvas.commands.empty());
 }
 
 TEST_F(UiTest, AnOverlayThatThrowsDoesNotWedgeTheUi) {
     canvas.begin(800, 600, theme);
-    ui.begin(canvas, at(10, 10));
+    ui.begin(canvas, pointer_at({10, 10}));
     ui.tooltip({0, 0, 100, 100}, "tip");
     while (canvas.commands.size() < Canvas::kCommandLimit)
         canvas.add(1, {}, 0);
-    expect_error<std::length_error>([&] { ui.end(); }, "65536 command limit");
-    expect_error<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
+    expect_throw_message<std::length_error>([&] { ui.end(); }, "65536 command limit");
+    expect_throw_message<std::logic_error>([&] { ui.begin(canvas, Input{}); }, "Ui::end() missing");
     EXPECT_NO_THROW(ui.end());  // the failed overlay is not run again
     EXPECT_NO_THROW(frame(Input{}, [] {}));
 }
@@ -537,7 +479,7 @@ TEST_F(UiTest, ProgressSeparatorAndBadge) {
     frame(Input{}, [&] {
         ui.progress({0, 0, 200, 10}, 0.25f);
         for (float bad : {-0.1f, 1.5f, kNaN})
-            expect_error<std::invalid_argument>(
+            expect_throw_message<std::invalid_argument>(
                 [&] {
                     ui.progress({0, 0, 200, 10}, bad);
                 },
@@ -558,13 +500,13 @@ TEST_F(UiTest, SliderDragsClampsAndSteps) {
     float value = 0;
     const auto draw = [&] { return ui.slider("s", r, value, 0, 10); };
 
-    frame(pressed(207, 12), draw);
+    frame(pressed_at({207, 12}), draw);
     EXPECT_FLOAT_EQ(value, 5);
-    frame(with(at(900, 12), &Input::pointer_down), draw);  // dragged past the right end
+    frame(with(pointer_at({900, 12}), &Input::pointer_down), draw);  // dragged past the right end
     EXPECT_FLOAT_EQ(value, 10);
-    frame(released(-50, 12), draw);  // the release still places the knob
+    frame(released_at({-50, 12}), draw);  // the release still places the knob
     EXPECT_FLOAT_EQ(value, 0);
-    frame(at(-50, 12), draw);  // no longer captured
+    frame(pointer_at({-50, 12}), draw);  // no longer captured
     EXPECT_FLOAT_EQ(value, 0);
 
     value = 0.5f;
@@ -607,7 +549,7 @@ TEST_F(UiTest, SliderAndNumberFieldRejectBadRanges) {
     frame(Input{}, [&] {
         for (const Case& c : sliders) {
             v = c.value;
-            expect_error<std::invalid_argument>(
+            expect_throw_message<std::invalid_argument>(
                 [&] {
                     ui.slider("s", {0, 0, c.width, 20}, v, c.min, c.max);
                 },
@@ -615,7 +557,7 @@ TEST_F(UiTest, SliderAndNumberFieldRejectBadRanges) {
         }
         for (const Case& c : numbers) {
             v = c.value;
-            expect_error<std::invalid_argument>(
+            expect_throw_message<std::invalid_argument>(
                 [&] {
                     ui.number_field("n", {0, 0, c.width, 20}, v, c.min, c.max, 1);
                 },
@@ -623,7 +565,7 @@ TEST_F(UiTest, SliderAndNumberFieldRejectBadRanges) {
         }
         for (float step : {0.0f, -1.0f, kNaN, kInf}) {
             v = 1;
-            expect_error<std::invalid_argument>(
+            expect_throw_message<std::invalid_argument>(
                 [&] {
                     ui.number_field("n", {0, 0, 100, 20}, v, 0, 2, step);
                 },
@@ -665,8 +607,8 @@ class TextFieldTest : public UiTest {
         frame(input, [&] { draw(); });
     }
     void focus_field() {
-        frame(pressed(10, 10), [&] { draw(); });
-        frame(released(10, 10), [&] { draw(); });
+        frame(pressed_at({10, 10}), [&] { draw(); });
+        frame(released_at({10, 10}), [&] { draw(); });
         ASSERT_EQ(ui.focus(), "f");
     }
     std::size_t caret() const { return ui.state("f")->caret; }
@@ -796,7 +738,7 @@ TEST_F(TextFieldTest, EnforcesTheLengthLimitWithoutLosingText) {
     const auto refused = [&](const Input& input) {
         canvas.begin(800, 600, theme);
         ui.begin(canvas, input);
-        expect_error<std::length_error>([&] { draw(); }, "Text field 64 KiB limit");
+        expect_throw_message<std::length_error>([&] { draw(); }, "Text field 64 KiB limit");
         ui.end();
     };
     const std::string before = text;
@@ -821,7 +763,7 @@ TEST_F(TextFieldRenderTest, ScrollsToKeepTheCaretVisible) {
     const Rect r{0, 0, 100, 30};
     const auto draw = [&] { ui.text_field("f", r, text, "Type"); };
     const auto drawn_x = [&] {
-        const Drawn* d = find_text(text);
+        const TextCall* d = find_text(text);
         return d == nullptr ? kNaN : d->at.x;
     };
     frame(Input{}, draw);
@@ -845,7 +787,7 @@ TEST_F(TextFieldRenderTest, ScrollsToKeepTheCaretVisible) {
     text.clear();
     texts.clear();
     frame(Input{}, draw);
-    const Drawn* placeholder = find_text("Type");
+    const TextCall* placeholder = find_text("Type");
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->colour, theme.text_disabled);
 }
@@ -878,7 +820,7 @@ TEST_F(UiTest, TabsSelectAndDrawOnlyTheSelectedFace) {
     EXPECT_FALSE(click(250, 20, draw));
 
     bool changed = true;
-    frame(pressed(10, 10), [&] { changed = ui.tabs("none", {0, 0, 300, 40}, {}, selected); });
+    frame(pressed_at({10, 10}), [&] { changed = ui.tabs("none", {0, 0, 300, 40}, {}, selected); });
     EXPECT_FALSE(changed);
     EXPECT_TRUE(canvas.commands.empty());
     EXPECT_EQ(ui.focus(), "");
@@ -948,7 +890,7 @@ TEST_F(ComboTest, OpensUpwardNearTheBottom) {
 TEST_F(ComboTest, ScrollingHidesOptionsFromChoice) {
     selected = 5;
     click_at(20, 20);
-    Input wheel = at(20, 100);
+    Input wheel = pointer_at({20, 100});
     wheel.wheel = -0.5f;  // half a row down: option 0 is only partly visible
     frame(wheel, [&] { draw(); });
     EXPECT_FLOAT_EQ(ui.state("c")->scroll, 17);
@@ -1015,7 +957,7 @@ TEST_F(UiTest, ListSelectsScrollsAndChecksRowHeight) {
     EXPECT_EQ(selected, 2);
     EXPECT_FALSE(click(10, 45, draw));
 
-    Input wheel = at(10, 10);
+    Input wheel = pointer_at({10, 10});
     wheel.wheel = -1;
     frame(wheel, draw);
     EXPECT_FLOAT_EQ(ui.state("l")->scroll, 20);
@@ -1024,13 +966,13 @@ TEST_F(UiTest, ListSelectsScrollsAndChecksRowHeight) {
     wheel.wheel = -100;
     frame(wheel, draw);
     EXPECT_FLOAT_EQ(ui.state("l")->scroll, 100);
-    frame(at(500, 500), [&] { ui.list("l", r, {"only"}, selected, 20); });  // shrunk
+    frame(pointer_at({500, 500}), [&] { ui.list("l", r, {"only"}, selected, 20); });  // shrunk
     EXPECT_FLOAT_EQ(ui.state("l")->scroll, 0);
 
     frame(Input{}, [&] {
         for (float height : {15.9f, 257.0f, kNaN})
-            expect_error<std::invalid_argument>([&] { ui.list("bad", r, items, selected, height); },
-                                                "row height");
+            expect_throw_message<std::invalid_argument>(
+                [&] { ui.list("bad", r, items, selected, height); }, "row height");
         EXPECT_TRUE(canvas.commands.empty());
     });
 }
@@ -1047,10 +989,11 @@ class MaterialTest : public UiTest {
 TEST_F(MaterialTest, NeedsRoomAndAValidTheme) {
     frame(Input{}, [&] {
         for (Rect small : {Rect{0, 0, 279, 570}, Rect{0, 0, 300, 569}, Rect{0, 0, kNaN, 570}})
-            expect_error<std::invalid_argument>([&] { ui.material_settings("m", small, edited); },
-                                                "Material settings needs 280 x 570 logical pixels");
+            expect_throw_message<std::invalid_argument>(
+                [&] { ui.material_settings("m", small, edited); },
+                "Material settings needs 280 x 570 logical pixels");
         edited.blur = 2;
-        expect_error<std::invalid_argument>([&] { draw(); }, "blur");
+        expect_throw_message<std::invalid_argument>([&] { draw(); }, "blur");
         EXPECT_TRUE(canvas.commands.empty());
         edited.blur = 0.5f;
         EXPECT_FALSE(draw());

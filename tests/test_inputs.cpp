@@ -515,7 +515,8 @@ TEST_F(SuggestionScene, KeyboardNavigationAndFiltering) {
 
     send(*field, key_event('A', true));
     type("vel");
-    EXPECT_EQ(labels(*top_overlay<PopupMenu>()), (std::vector<std::string>{"Veltrin", "VeltrinUI"}));
+    EXPECT_EQ(labels(*top_overlay<PopupMenu>()),
+              (std::vector<std::string>{"Veltrin", "VeltrinUI"}));
     type("x");  // matches nothing: the open popup goes away
     EXPECT_TRUE(scene.overlays.empty());
     EXPECT_TRUE(field->popup.expired());

@@ -2,7 +2,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@ namespace {
 
 using namespace veltrin::ui;
 using namespace veltrin::ui::test_support;
-
 
 std::vector<std::string> numbered(int n) {
     std::vector<std::string> items;
@@ -237,9 +235,7 @@ TEST(ListKeys, OtherKeysAndEventsAreLeftAlone) {
         list.event(e);
         EXPECT_FALSE(e.handled) << code;
     }
-    Event text;
-    text.kind = Event::Kind::text;
-    text.text = "b";
+    Event text = text_event("b");
     list.event(text);
     EXPECT_FALSE(text.handled);
     EXPECT_EQ(list.selected, 0);
@@ -287,9 +283,7 @@ TEST(ListScroll, SelectionScrollsTheLeastDistance) {
 
 TEST(ListScroll, WheelMovesByCellsAndClamps) {
     ListBox list(numbered(10));
-    Event e;
-    e.kind = Event::Kind::wheel;
-    e.wheel = -2;
+    Event e = wheel_event(-2);
     list.event(e);
     EXPECT_TRUE(e.handled);
     EXPECT_FLOAT_EQ(list.scroll(), 68);
@@ -330,9 +324,7 @@ TEST_F(ListScene, PressBelowTheItemsChangesNothing) {
     idle();
     int changes = 0;
     list->on_change = [&](Widget&) { ++changes; };
-    Event e;
-    e.kind = Event::Kind::press;
-    e.position = {60, 20 + 5 + 34 * 3};
+    Event e = pointer_event(Event::Kind::press, {60, 20 + 5 + 34 * 3});
     list->event(e);
     EXPECT_TRUE(e.handled);
     EXPECT_EQ(list->selected, 0);
@@ -349,9 +341,7 @@ TEST_F(ListScene, GridPressUsesColumnsAndLimitsTheLastColumn) {
     };
     for (const Case c : {Case{{120, 5 + 72 + 10}, 4}, Case{{300, 5 + 10}, 2},
                          Case{{2, 5 + 72 + 10}, 3}, Case{{250, 5 + 72 * 2 + 10}, 8}}) {
-        Event e;
-        e.kind = Event::Kind::press;
-        e.position = c.at;
+        Event e = pointer_event(Event::Kind::press, c.at);
         grid->event(e);
         EXPECT_EQ(grid->selected, c.expected) << c.at.x << "," << c.at.y;
     }
@@ -486,9 +476,7 @@ TEST(ComboSelectValue, SelectClampsAndShowsTheItem) {
 TEST(ComboSelectValue, TypingDoesNothingAndUpStopsOnTheFirstItem) {
     ComboSelect combo({"a", "b", "c"});
     combo.select(1);
-    Event typed;
-    typed.kind = Event::Kind::text;
-    typed.text = "zzz";
+    Event typed = text_event("zzz");
     combo.event(typed);
     EXPECT_FALSE(typed.handled);
     EXPECT_EQ(combo.value(), "b");

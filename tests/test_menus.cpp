@@ -209,9 +209,7 @@ TEST(PopupMenu, WheelScrollsWithinTheContent) {
     };
     for (const Case c :
          {Case{-1, 34}, Case{-100, 272}, Case{1, 238}, Case{100, 0}, Case{std::nanf(""), 0}}) {
-        Event e;
-        e.kind = Kind::wheel;
-        e.wheel = c.wheel;
+        Event e = wheel_event(c.wheel);
         menu->event(e);
         EXPECT_TRUE(e.handled);
         EXPECT_FLOAT_EQ(menu->scroll, c.scroll) << c.wheel;

@@ -550,20 +550,16 @@ TEST_F(PickerScene, ColorPopupSlidersAndPlaneDriveThePicker) {
     }
     EXPECT_EQ(picker->color(), 0x800000FFu);  // full saturation and value again
 
-    Event up;
-    up.kind = Event::Kind::release;
+    Event up = pointer_event(Event::Kind::release, {});
     popup->event(up);
     EXPECT_FALSE(popup->dragging);
-    Event move;
-    move.kind = Event::Kind::move;
-    move.position = {plane.x, plane.y};
+    Event move = pointer_event(Event::Kind::move, {plane.x, plane.y});
     popup->event(move);
     EXPECT_FALSE(move.handled);  // no drag in progress
     EXPECT_FLOAT_EQ(popup->saturation, 1);
 
-    Event outside;  // a press outside the plane does not start a drag
-    outside.kind = Event::Kind::press;
-    outside.position = {plane.x, plane.y + plane.h + 1};
+    // A press outside the plane does not start a drag.
+    Event outside = pointer_event(Event::Kind::press, {plane.x, plane.y + plane.h + 1});
     popup->event(outside);
     EXPECT_FALSE(outside.handled);
     EXPECT_FALSE(popup->dragging);

@@ -481,10 +481,12 @@ TEST(RangeSlider, RandomInputNeverCrossesOrLeavesRange) {
                 send(r, key_event(key_codes[random() % 5]));
                 break;
             case 2:
-                send(r, pointer_event(Event::Kind::press, {static_cast<float>(9 + 100 * number(random)), 18}));
+                send(r, pointer_event(Event::Kind::press,
+                                      {static_cast<float>(9 + 100 * number(random)), 18}));
                 break;
             case 3:
-                send(r, pointer_event(Event::Kind::move, {static_cast<float>(9 + 100 * number(random)), 18}));
+                send(r, pointer_event(Event::Kind::move,
+                                      {static_cast<float>(9 + 100 * number(random)), 18}));
                 break;
             case 4:
                 send(r, pointer_event(Event::Kind::release, {0, 0}));

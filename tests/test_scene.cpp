@@ -136,10 +136,7 @@ TEST_F(SceneTest, RemovingTheFocusedSubtreeClearsFocusAndCapture) {
     auto field = add({10, 10, 50, 50}, true, group.get());
     scene.layout(800, 600);
     scene.focus(field);
-    Input in;
-    in.pointer = {20, 20};
-    in.pointer_down = in.pointer_pressed = true;
-    frame(in);
+    press({20, 20});
     EXPECT_EQ(scene.capture, field);
     scene.root()->remove(group);
     EXPECT_EQ(scene.focus(), nullptr);
@@ -515,11 +512,7 @@ TEST_F(SceneTest, HandlerExceptionsPropagateAndLeaveTheTreeConsistent) {
     a->hook = [](Event& e) {
         if (e.kind == Kind::press) throw std::runtime_error("boom");
     };
-    Input in;
-    in.pointer = {10, 10};
-    in.pointer_down = in.pointer_pressed = true;
-    canvas.begin(800, 600, scene.theme);
-    EXPECT_THROW(scene.frame(canvas, in, 1), std::runtime_error);
+    EXPECT_THROW(press({10, 10}), std::runtime_error);
     EXPECT_EQ(scene.canvas, nullptr);
     EXPECT_EQ(a->parent, scene.root().get());
     a->hook = nullptr;

@@ -209,17 +209,13 @@ TEST(TableWheel, ScrollsSixtyEightPerNotchWithinTheRows) {
     };
     for (const Step& s :
          {Step{-1, 68}, {-2, 204}, {-100, max_scroll}, {1, max_scroll - 68}, {100, 0}}) {
-        Event e;
-        e.kind = Event::Kind::wheel;
-        e.wheel = s.wheel;
+        Event e = wheel_event(s.wheel);
         table->event(e);
         EXPECT_TRUE(e.handled);
         EXPECT_FLOAT_EQ(table->scroll, s.expected) << s.wheel;
     }
     auto short_table = make_table({{"a"}});
-    Event e;
-    e.kind = Event::Kind::wheel;
-    e.wheel = -3;
+    Event e = wheel_event(-3);
     short_table->event(e);
     EXPECT_FLOAT_EQ(short_table->scroll, 0);
 }
@@ -581,9 +577,7 @@ TEST_F(PropertyGridTest, EditorsReportTheirValuesWithTheRightType) {
     int changes = 0;
     grid->on_change = [&](Widget&) { ++changes; };
 
-    Event toggle;
-    toggle.kind = Event::Kind::key;
-    toggle.key = keys::space;
+    Event toggle = key_event(keys::space);
     grid->editor("Bool")->event(toggle);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].name, "Bool");

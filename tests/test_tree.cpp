@@ -1,9 +1,7 @@
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,7 +95,8 @@ TEST(TreeBuild, NodeRefusesCyclesRepeatsAndDepth) {
     expect_throw_message<std::invalid_argument>([&] { leaf->node(root); }, "Tree cycle/depth");
     Node grandchild = make("g");
     leaf->node(grandchild);
-    expect_throw_message<std::invalid_argument>([&] { grandchild->node(root); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { grandchild->node(root); },
+                                                "Tree cycle/depth");
 
     // A child whose own hierarchy repeats a node or holds a null node.
     Node repeated = make("r"), shared = make("s");
@@ -109,7 +108,8 @@ TEST(TreeBuild, NodeRefusesCyclesRepeatsAndDepth) {
 
     // The child sits at depth 0 of the walk: 129 levels (0 .. 128) pass, 130 do not.
     root->node(chain(129));
-    expect_throw_message<std::invalid_argument>([&] { root->node(chain(130)); }, "Tree cycle/depth");
+    expect_throw_message<std::invalid_argument>([&] { root->node(chain(130)); },
+                                                "Tree cycle/depth");
 
     // Every refusal left the parents as they were.
     EXPECT_EQ(root->nodes.size(), 2u);
@@ -190,8 +190,10 @@ TEST(TreeSelect, OnlyVisibleNodesAndAlwaysReported) {
     EXPECT_EQ(changes, 3);
 
     f.a->expanded = false;
-    expect_throw_message<std::invalid_argument>([&] { f.view.select(f.a2); }, "Node not visible in tree");
-    expect_throw_message<std::invalid_argument>([&] { f.view.select(make("stranger")); }, "Node not visible in tree");
+    expect_throw_message<std::invalid_argument>([&] { f.view.select(f.a2); },
+                                                "Node not visible in tree");
+    expect_throw_message<std::invalid_argument>([&] { f.view.select(make("stranger")); },
+                                                "Node not visible in tree");
     EXPECT_EQ(f.view.selection, f.b);
     EXPECT_TRUE(f.b->selected);
     EXPECT_FALSE(f.a2->selected);
@@ -334,9 +336,7 @@ TEST(TreePointer, WheelScrollsTwoRowsPerNotchWithinTheContent) {
     };
     for (const Step s :
          {Step{-1, 68}, Step{-100, max}, Step{2, max - 136}, Step{50, 0}, Step{NAN, 0}}) {
-        Event e;
-        e.kind = Event::Kind::wheel;
-        e.wheel = s.wheel;
+        Event e = wheel_event(s.wheel);
         view.event(e);
         EXPECT_TRUE(e.handled);
         EXPECT_FLOAT_EQ(view.scroll, s.scroll) << s.wheel;
@@ -405,10 +405,7 @@ TEST_F(TreeScene, ClickAndKeysThroughFrames) {
     view->root(root);
     frame(Input{});
 
-    Input press;
-    press.pointer = {40 + 20, 30 + 6 + 10};  // inside root's toggle zone
-    press.pointer_down = press.pointer_pressed = true;
-    frame(press);
+    press({40 + 20, 30 + 6 + 10});  // inside root's toggle zone
     EXPECT_EQ(scene.focus(), view);
     EXPECT_EQ(view->selection, root);
     EXPECT_EQ(view->visible_rows(), 1);

@@ -12,9 +12,12 @@
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/widget.hpp"
 
+#include "test_support.hpp"
+
 namespace {
 
 using namespace veltrin::ui;
+using namespace veltrin::ui::test_support;
 
 std::string add_error(Widget& parent, std::shared_ptr<Widget> child) {
     try {
@@ -92,15 +95,10 @@ TEST(WidgetCallbacks, ActivateNeedsEnabledChangedDoesNot) {
     EXPECT_EQ(changes, 2);
 }
 
-class PlacementTest : public ::testing::Test {
+// Every frame at time 1.
+class PlacementTest : public ::testing::Test, public SceneDriver {
   protected:
-    Scene scene;
-    Canvas canvas;
-
-    void frame(Input input = {}, double time = 1.0) {
-        canvas.begin(800, 600, scene.theme);
-        scene.frame(canvas, input, time);
-    }
+    PlacementTest() { step = 0; }
 };
 
 TEST_F(PlacementTest, BoundsAndClipFollowTheParent) {
@@ -269,18 +267,11 @@ TEST_F(PlacementTest, DraggablePanelFollowsThePointer) {
     auto panel = scene.root()->emplace<Panel>();
     panel->frame = {0, 0, 200, 200};
     panel->draggable = true;
-    Input in;
-    in.pointer = {50, 50};
-    in.pointer_down = in.pointer_pressed = true;
-    frame(in);
-    in.pointer_pressed = false;
-    in.pointer = {70, 45};
-    frame(in);
+    press({50, 50});
+    drag({70, 45});
     EXPECT_EQ(panel->frame.x, 20);
     EXPECT_EQ(panel->frame.y, -5);
-    in.pointer_down = false;
-    in.pointer_released = true;
-    frame(in);
+    release({70, 45});
     EXPECT_FALSE(panel->dragging);
 }
 

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "veltrin/ui/immediate.hpp"
+#include "veltrin/ui/text_field.hpp"
 
 namespace veltrin::ui {
 
@@ -31,24 +32,6 @@ const std::string kPlus = "+";
 
 bool continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u;
-}
-
-// Previous and next UTF-8 code-point boundaries; boundaries are bytes that are not
-// continuation bytes.
-std::size_t previous_boundary(const std::string& text, std::size_t at) {
-    if (at == 0) return 0;
-    --at;
-    while (at > 0 && continuation(text[at]))
-        --at;
-    return at;
-}
-
-std::size_t next_boundary(const std::string& text, std::size_t at) {
-    if (at >= text.size()) return text.size();
-    ++at;
-    while (at < text.size() && continuation(text[at]))
-        ++at;
-    return at;
 }
 
 // Clamp that also maps NaN to the lower bound.
@@ -275,8 +258,8 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
 
     if (focused && !disabled_) {
         if (input.select_all) selected = true;
-        if (input.left) caret = previous_boundary(text, caret);
-        if (input.right) caret = next_boundary(text, caret);
+        if (input.left) caret = detail::prev(text, caret);
+        if (input.right) caret = detail::next(text, caret);
         if (input.home) caret = 0;
         if (input.end) caret = size;
         if (input.left || input.right || input.home || input.end) selected = false;
@@ -289,8 +272,8 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
             to = size;
             selected = false;
         } else {
-            if (input.backspace) from = previous_boundary(text, from);
-            if (input.del) to = next_boundary(text, to);
+            if (input.backspace) from = detail::prev(text, from);
+            if (input.del) to = detail::next(text, to);
         }
 
         inserted.clear();

@@ -7,6 +7,8 @@
 
 #include "veltrin/ui/scene.hpp"
 
+#include "detail.hpp"
+
 namespace veltrin::ui {
 
 namespace {
@@ -255,7 +257,7 @@ float ScrollPane::max_scroll() const {
 }
 
 void ScrollPane::scroll(float y) {
-    y = clamp_finite(y, 0, max_scroll());
+    y = detail::clamp_scroll(y, max_scroll());
     if (y == scroll_) return;
     scroll_ = y;
     changed();
@@ -281,7 +283,7 @@ Rect ScrollPane::thumb() const {
     const float track = std::max(0.0f, bounds.h - 8);
     const float whole = std::max(content_height, view);
     const float share = whole > 0 ? view / whole : 1;
-    const float height = std::min(track, std::max(kMinThumb, track * share));
+    const float height = detail::scroll_thumb_length(track, share, kMinThumb);
     float y = bounds.y + 4;
     if (scrollable()) y += (track - height) * scroll_ / (content_height - view);
     return {bounds.x + bounds.w - 10, y, 6, height};

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "veltrin/ui/scene.hpp"
+#include "veltrin/ui/text_field.hpp"
 
 namespace veltrin::ui {
 
@@ -22,16 +23,6 @@ namespace {
 
 constexpr int kRegular = 400;
 constexpr int kBold = 600;
-
-// Byte length of the code point starting at `at`: its lead byte and the continuation bytes
-// (0x80..0xBF) that follow. A stray continuation byte counts as a lead byte, so malformed
-// text still advances.
-std::size_t code_point_length(const std::string& s, std::size_t at) {
-    std::size_t end = at + 1;
-    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0u) == 0x80u)
-        ++end;
-    return end - at;
-}
 
 }  // namespace
 
@@ -111,9 +102,11 @@ Avatar::Avatar(std::string name) : Widget(std::move(name)) {
 Avatar::~Avatar() = default;
 
 std::string Avatar::initials() const {
+    // The first two code points; a stray continuation byte counts as one, so malformed text
+    // still advances.
     std::size_t end = 0;
     for (int i = 0; i < 2 && end < text.size(); ++i)
-        end += code_point_length(text, end);
+        end = detail::next(text, end);
     return text.substr(0, end);
 }
 

@@ -24,6 +24,8 @@
 #include "veltrin/ui/menus.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "detail.hpp"
+
 namespace veltrin::ui {
 
 // [SECTION] Helpers
@@ -84,8 +86,7 @@ float ListBox::max_scroll() const {
 }
 
 void ListBox::scroll(float y) {
-    if (!std::isfinite(y) || y < 0) y = 0;
-    scroll_ = std::min(y, max_scroll());
+    scroll_ = detail::clamp_scroll(y, max_scroll());
 }
 
 void ListBox::ensure_visible() {

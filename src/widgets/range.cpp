@@ -10,6 +10,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "detail.hpp"
+
 namespace veltrin::ui {
 
 namespace {
@@ -163,7 +165,7 @@ ScrollBar::ScrollBar(bool vertical_) : Slider(0), vertical(vertical_) {
 float ScrollBar::thumb_length() const {
     const float length = vertical ? bounds.h : bounds.w;
     const float p = std::isfinite(page_fraction) ? std::clamp(page_fraction, 0.01f, 1.0f) : 0.01f;
-    return std::min(length, std::max(kMinThumb, p * length));
+    return detail::scroll_thumb_length(length, p, kMinThumb);
 }
 
 Rect ScrollBar::thumb() const {

@@ -18,6 +18,8 @@
 #include "veltrin/ui/inputs.hpp"
 #include "veltrin/ui/scene.hpp"
 
+#include "detail.hpp"
+
 namespace veltrin::ui {
 
 namespace {
@@ -43,8 +45,11 @@ bool parse_number(const std::string& text, double& out) {
 
 std::string lowered(const std::string& text) {
     std::string out = text;
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // ASCII only, whatever locale the host program set: bytes of multi-byte UTF-8 sequences
+    // must compare as they are.
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return out;
 }
 
@@ -241,7 +246,7 @@ void Table::event(Event& event) {
         }
         case Event::Kind::wheel: {
             const float next = scroll - event.wheel * 68;
-            scroll = std::isfinite(next) ? std::clamp(next, 0.0f, max_scroll(frame.h)) : 0;
+            scroll = detail::clamp_scroll(next, max_scroll(frame.h));
             event.handled = true;
             return;
         }
@@ -272,7 +277,7 @@ void Table::paint(PaintContext& context) {
     }
     canvas.fill({x + 8, y + kHeaderHeight - 1, std::max(0.0f, w - 16), 1}, theme.separator, 0);
 
-    scroll = std::isfinite(scroll) ? std::clamp(scroll, 0.0f, max_scroll(h)) : 0;
+    scroll = detail::clamp_scroll(scroll, max_scroll(h));
     canvas.push_clip({x + 4, y + kBodyTop, std::max(0.0f, w - 8), std::max(0.0f, h - 44)}, 6);
     const int count = static_cast<int>(rows.size());
     const int first = std::max(0, static_cast<int>(std::trunc(scroll / kRowHeight)));

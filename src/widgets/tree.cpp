@@ -16,6 +16,8 @@
 
 #include "veltrin/ui/scene.hpp"
 
+#include "detail.hpp"
+
 namespace veltrin::ui {
 
 // [SECTION] Helpers
@@ -82,11 +84,6 @@ void caption(const TreeNode& node, std::string& out) {
     else
         out.assign(node.expanded ? "\xE2\x88\x92  " : "+  ");
     out += node.text;
-}
-
-float clamp_scroll(float value, double max) {
-    if (!std::isfinite(value) || value < 0) return 0;
-    return static_cast<float>(std::min(double(value), max > 0 ? max : 0.0));
 }
 
 double max_scroll(std::size_t rows, float height) {
@@ -215,7 +212,8 @@ void TreeView::event(Event& event) {
             return;
         }
         case Event::Kind::wheel:
-            scroll = clamp_scroll(scroll - event.wheel * kWheelStep, max_scroll(n, frame.h));
+            scroll =
+                detail::clamp_scroll(scroll - event.wheel * kWheelStep, max_scroll(n, frame.h));
             event.handled = true;
             return;
         case Event::Kind::key:
@@ -271,7 +269,7 @@ void TreeView::paint(PaintContext& context) {
     canvas.glass(b, theme, theme.panel_radius);
     const auto all = rows();
     const std::size_t n = all.size();
-    scroll = clamp_scroll(scroll, max_scroll(n, b.h));
+    scroll = detail::clamp_scroll(scroll, max_scroll(n, b.h));
 
     const float inner_w = std::max(0.0f, b.w - 2 * kInset);
     canvas.push_clip({b.x + kInset, b.y + kInset, inner_w, std::max(0.0f, b.h - 2 * kInset)},

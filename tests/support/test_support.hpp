@@ -1,8 +1,10 @@
 // Scaffolding shared by the toolkit's tests.
 //
-//   key_event, text_event, pointer_event, send   events handed straight to one widget
+//   key_event, text_event, pointer_event,
+//   wheel_event, send                             events handed straight to one widget
 //   pointer_at, pressed_at, released_at           one frame's Input
 //   expect_throw_message                          an exception of a type with an exact message
+//   expect_control                                a control's kind, class name, text and frame
 //   colour_of, expect_shape, expect_rect, shapes  reading the canvas command list
 //   TextRecorder                                  records the text a canvas draws
 //   SceneDriver                                   a scene run through whole frames
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "veltrin/ui/canvas.hpp"
+#include "veltrin/ui/control_kind.hpp"
 #include "veltrin/ui/core.hpp"
 #include "veltrin/ui/input.hpp"
 #include "veltrin/ui/scene.hpp"
@@ -50,6 +53,14 @@ inline Event pointer_event(Event::Kind kind, Vec2 at, int clicks = 1) {
     e.kind = kind;
     e.position = at;
     e.clicks = clicks;
+    return e;
+}
+
+inline Event wheel_event(float notches, Vec2 at = {}) {
+    Event e;
+    e.kind = Event::Kind::wheel;
+    e.position = at;
+    e.wheel = notches;
     return e;
 }
 
@@ -92,6 +103,20 @@ void expect_throw_message(F&& call, const std::string& message) {
     } catch (const E& e) {
         EXPECT_EQ(std::string(e.what()), message);
     }
+}
+
+// ---- Controls ------------------------------------------------------------------------------
+
+// A default-constructed control's kind, class name, text and frame, compared exactly.
+inline void expect_control(const Widget& w, ControlKind kind, const char* class_name,
+                           const std::string& text, Rect frame) {
+    EXPECT_EQ(w.kind(), kind);
+    EXPECT_STREQ(w.class_name(), class_name);
+    EXPECT_EQ(w.text, text);
+    EXPECT_EQ(w.frame.x, frame.x);
+    EXPECT_EQ(w.frame.y, frame.y);
+    EXPECT_EQ(w.frame.w, frame.w);
+    EXPECT_EQ(w.frame.h, frame.h);
 }
 
 // ---- Canvas commands -----------------------------------------------------------------------
@@ -172,7 +197,7 @@ class TextRecorder {
 
     std::vector<TextCall> texts;
 
-    // Call after Canvas::begin, which detaches any renderer.
+    // Points the canvas at the stand-in renderer; it stays attached across Canvas::begin.
     void attach(Canvas& canvas) { canvas.renderer = stand_in(); }
     Renderer* stand_in() { return reinterpret_cast<Renderer*>(stand_in_); }
 
