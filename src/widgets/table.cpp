@@ -6,7 +6,6 @@
 #include "veltrin/ui/table.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
