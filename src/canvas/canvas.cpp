@@ -93,17 +93,18 @@ void Canvas::rounding(Command& c, float radius, const Theme& t) const {
         c[slot::corner_handle + i] = handle;
     }
     // A radius of half the smaller side or more is a capsule: always circular ends.
-    const float half = std::fmin(c[slot::w], c[slot::h]) * 0.5f - 0.001f;
+    const float half = detail::min_num(c[slot::w], c[slot::h]) * 0.5f - 0.001f;
     c[slot::cubic] = (radius > 0 && t.cubic_corners && radius < half) ? 1.0f : 0.0f;
 }
 
 void Canvas::clip(Rect r) {
     require_rect(r);
-    const float left = std::fmax(r.x, 0.0f);
-    const float top = std::fmax(r.y, 0.0f);
-    const float right = std::fmin(r.x + r.w, width);
-    const float bottom = std::fmin(r.y + r.h, height);
-    current_clip = {left, top, std::fmax(right - left, 0.0f), std::fmax(bottom - top, 0.0f)};
+    const float left = detail::max_num(r.x, 0.0f);
+    const float top = detail::max_num(r.y, 0.0f);
+    const float right = detail::min_num(r.x + r.w, width);
+    const float bottom = detail::min_num(r.y + r.h, height);
+    current_clip = {left, top, detail::max_num(right - left, 0.0f),
+                    detail::max_num(bottom - top, 0.0f)};
 }
 
 void Canvas::push_clip(Rect r, float radius) {

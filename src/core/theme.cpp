@@ -7,8 +7,8 @@
 namespace veltrin::ui {
 
 Rect Rect::intersect(const Rect& other) const {
-    const float left = std::fmax(x, other.x);
-    const float top = std::fmax(y, other.y);
+    const float left = detail::max_num(x, other.x);
+    const float top = detail::max_num(y, other.y);
     // Plain arithmetic (not fmin) so a NaN edge propagates and then folds to zero below.
     const float right = x + w < other.x + other.w ? x + w : other.x + other.w;
     const float bottom = y + h < other.y + other.h ? y + h : other.y + other.h;
@@ -84,30 +84,21 @@ Theme Theme::normal() {
 }
 
 void Theme::validate() const {
-    struct Check {
-        float value;
-        double lo;
-        double hi;
-        const char* name;
-    };
-    // Order matters: the first failing field names the error.
-    const Check checks[] = {
-        {blur, 0, 1, "blur"},
-        {sigma, 0, 32, "sigma"},
-        {refraction, 0, 30, "refraction"},
-        {shine, 0, 1.5, "shine"},
-        {dispersion, 0, 2, "dispersion"},
-        {tint, 0, 1, "tint"},
-        {surface_opacity, 0, 1, "surface_opacity"},
-        {text_contrast, 0.5, 2, "text_contrast"},
-        {corner_smoothing, 0, 1, "corner_smoothing"},
-        {radius, 0, 4096, "radius"},
-        {panel_radius, 0, 4096, "panel_radius"},
-        {font_size, 1, 256, "font_size"},
-    };
-    for (const Check& c : checks) {
-        if (!detail::in_range(c.value, c.lo, c.hi)) throw std::invalid_argument(c.name);
-    }
+    // Every bound is finite, so the comparison alone also rejects NaN and infinities.
+    // Checked in this order: the first failing field names the error.
+    const auto out = [](float v, float lo, float hi) { return !(v >= lo && v <= hi); };
+    if (out(blur, 0, 1)) throw std::invalid_argument("blur");
+    if (out(sigma, 0, 32)) throw std::invalid_argument("sigma");
+    if (out(refraction, 0, 30)) throw std::invalid_argument("refraction");
+    if (out(shine, 0, 1.5f)) throw std::invalid_argument("shine");
+    if (out(dispersion, 0, 2)) throw std::invalid_argument("dispersion");
+    if (out(tint, 0, 1)) throw std::invalid_argument("tint");
+    if (out(surface_opacity, 0, 1)) throw std::invalid_argument("surface_opacity");
+    if (out(text_contrast, 0.5f, 2)) throw std::invalid_argument("text_contrast");
+    if (out(corner_smoothing, 0, 1)) throw std::invalid_argument("corner_smoothing");
+    if (out(radius, 0, 4096)) throw std::invalid_argument("radius");
+    if (out(panel_radius, 0, 4096)) throw std::invalid_argument("panel_radius");
+    if (out(font_size, 1, 256)) throw std::invalid_argument("font_size");
     if (static_cast<std::uint32_t>(antialiasing) > 2u) throw std::invalid_argument("antialiasing");
 }
 

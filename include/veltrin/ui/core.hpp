@@ -42,6 +42,14 @@ namespace detail {
 inline bool in_range(double v, double lo, double hi) {
     return v >= lo && v <= hi && v - v == 0;
 }
+// std::fmax / std::fmin semantics (a NaN argument yields the other one) without the libm
+// call that the standard versions cost on hot geometry paths.
+inline float max_num(float a, float b) {
+    return (a > b || b != b) ? a : b;
+}
+inline float min_num(float a, float b) {
+    return (a < b || b != b) ? a : b;
+}
 }  // namespace detail
 
 enum class Antialiasing : std::uint32_t { off = 0, analytic = 1, high = 2 };
