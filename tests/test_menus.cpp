@@ -142,18 +142,22 @@ TEST(PopupMenu, ArrowKeysSkipSeparatorsAndDisabledRowsAndWrap) {
         int expected;
     };
     const Case cases[] = {
-        {"di-c", 3, keys::up, 1},     // over the separator
-        {"i-dc", 0, keys::down, 3},   // over a separator and a disabled row
-        {"i-dc", 3, keys::down, 0},   // wraps to the first selectable row
-        {"i-dc", 0, keys::up, 3},     // wraps backwards
-        {"iii", -1, keys::down, 0},   // no highlight: Down lands on the first row
-        {"iii", -1, keys::up, 2},     // no highlight: Up lands on the last row
-        {"iid-", -1, keys::up, 1},    // ... the last selectable one
-        {"iii", 7, keys::down, 0},    // a stale highlight behaves like none
-        {"iii", -9, keys::up, 2},     //
-        {"-d-", -1, keys::down, -1},  // nothing selectable: nothing moves
-        {"", -1, keys::up, -1},       // empty menu
-        {"idi", 1, keys::left, 1},    // not a menu key
+        {"di-c", 3, keys::up, 1},               // over the separator
+        {"i-dc", 0, keys::down, 3},             // over a separator and a disabled row
+        {"i-dc", 3, keys::down, 0},             // wraps to the first selectable row
+        {"i-dc", 0, keys::up, 3},               // wraps backwards
+        {"iii", -1, keys::down, 0},             // no highlight: Down lands on the first row
+        {"iii", -1, keys::up, 2},               // no highlight: Up lands on the last row
+        {"ii", -1, keys::up, 1},                //
+        {"iid-", -1, keys::up, 1},              // ... or the last selectable row
+        {"i", -1, keys::up, 0},                 // a single row
+        {"iii", 7, keys::down, 0},              // a stale highlight counts as none
+        {"iii", 7, keys::up, 2},                //
+        {"iii", -9, keys::up, 2},               // far below -1: still a row, never a negative index
+        {"iid", -2147483647 - 1, keys::up, 1},  //
+        {"-d-", -1, keys::down, -1},            // nothing selectable: nothing moves
+        {"", -1, keys::up, -1},                 // empty menu
+        {"idi", 1, keys::left, 1},              // not a menu key
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rows) + " from " + std::to_string(c.active) + " key " +

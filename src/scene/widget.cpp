@@ -70,12 +70,20 @@ bool Widget::focused() const {
     return scene != nullptr && scene->focus().get() == this;
 }
 
+// The callbacks run on copies while the widget is kept alive, so a callback may replace
+// itself, clear the widget's callbacks or drop the widget's last owner.
 void Widget::activate() {
-    if (enabled && on_activate) on_activate(*this);
+    if (!enabled || !on_activate) return;
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
+    const auto callback = on_activate;
+    callback(*this);
 }
 
 void Widget::changed() {
-    if (on_change) on_change(*this);
+    if (!on_change) return;
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
+    const auto callback = on_change;
+    callback(*this);
 }
 
 void Widget::place(Scene& s, Vec2 origin, Rect incoming) {

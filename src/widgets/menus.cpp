@@ -117,13 +117,14 @@ void PopupMenu::choose(int index) {
 void PopupMenu::move_active(int delta) {
     if (items.empty()) return;
     const auto n = static_cast<std::int64_t>(items.size());
+    // With no highlight (or a stale one outside the rows; the field is public) Down starts
+    // above the first row and Up below the last, so they land on the first and the last
+    // selectable row. Stepping from -1 with Up would land on the second-to-last row instead.
     std::int64_t i = active;
-    // Without a highlight (or with a stale one) Down lands on the first selectable row and
-    // Up on the last one.
-    if (i < 0 || i >= n) i = delta > 0 ? -1 : n;
+    if (i < 0 || i >= n) i = delta < 0 ? n : -1;
     std::int64_t found = -1;
     for (std::int64_t step = 0; step < n; ++step) {
-        i = ((i + delta) % n + n) % n;
+        i = (i + delta + n) % n;
         if (selectable(items[static_cast<std::size_t>(i)])) {
             found = i;
             break;
@@ -198,7 +199,8 @@ void PopupMenu::paint(PaintContext& context) {
     const float x = b.x + kMargin;
     const float w = std::max(0.0f, b.w - 2 * kMargin);
     float y = b.y + kMargin - scroll;
-    // Rows wholly outside the clip are skipped, so a long menu costs only its visible rows.
+    // Rows wholly outside the clip are skipped: they would be clipped away anyway, and a
+    // long menu then costs only its visible rows instead of running into the command limit.
     for (std::size_t k = 0; k < items.size() && y < inner.y + inner.h; ++k) {
         const Item& row = items[k];
         const float h = row_height(row);
