@@ -6,8 +6,12 @@
 // attached, so text produces no glyph commands (the text-width estimate is still used).
 //
 // Counters: "controls" is N + 2 (the combo and the list count once each), "per_control" the
-// time per control, "commands" the canvas commands per frame, "allocs" the heap allocations
-// per frame once warmed up. BM_UiList shows what the 1,000-row list alone costs.
+// time per control, "commands" the canvas commands per frame, "allocs" the most heap
+// allocations any timed frame made (the frames before timing starts warm the buffers up).
+// BM_UiList shows what the 1,000-row list alone costs. BM_UiBusyFrame keeps the paths that
+// idle frames never reach busy: an open combo popup scrolled and hovered, a focused text
+// field typed into and erased, and a tooltip.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -126,8 +130,7 @@ void BM_UiFrame(benchmark::State& state) {
     std::size_t commands = 0;
     std::size_t allocated = 0;
     int frame = 0;
-    for (auto _ : state) {
-        const std::size_t before = allocations;
+    const auto run_frame = [&] {
         // The pointer sweeps diagonally across the whole panel, one step per frame.
         const int step = frame++ % 997;
         input.pointer = {static_cast<float>(step) * kWidth / 997,
@@ -136,8 +139,14 @@ void BM_UiFrame(benchmark::State& state) {
         ui.begin(canvas, input);
         panel.draw(ui);
         ui.end();
+    };
+    for (int i = 0; i < 4; ++i)
+        run_frame();
+    for (auto _ : state) {
+        const std::size_t before = allocations;
+        run_frame();
         commands = canvas.commands.size();
-        allocated = allocations - before;
+        allocated = std::max(allocated, allocations - before);
         benchmark::DoNotOptimize(canvas.commands.data());
     }
     const double controls = n + 2;
@@ -169,5 +178,73 @@ void BM_UiList(benchmark::State& state) {
         kListRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UiList)->Unit(benchmark::kMicrosecond);
+
+void BM_UiBusyFrame(benchmark::State& state) {
+    Panel panel(0);
+    std::string text = "editable text";
+    std::vector<float> values(8, 0.5f);
+    const std::string tip = "A tooltip over everything";
+    const std::string placeholder = "Type here";
+    Canvas canvas;
+    Ui ui;
+    const Theme theme;
+    Input input;
+    const Rect combo{20, 20, 280, 30};
+    const Rect field{20, 400, 280, 30};
+    int frame = 0;
+    const auto draw = [&] {
+        canvas.begin(kWidth, kHeight, theme);
+        ui.begin(canvas, input);
+        // Odd frames replace the popup overlay with a tooltip, so both get drawn.
+        if (frame % 2 == 1) ui.tooltip({0, 0, kWidth, kHeight}, tip);
+        ui.text_field("busy/field", field, text, placeholder);
+        ui.combo("busy/combo", combo, panel.combo_items, panel.combo);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            ui.slider(panel.list_items[k], {340, 20 + 40 * static_cast<float>(k), 300, 24},
+                      values[k], 0, 1);
+        ui.end();
+        ++frame;
+    };
+    // Open the combo with a click, then Shift+Tab to the text field drawn before it; the
+    // popup stays open, so both are live in every timed frame.
+    input.pointer = {combo.x + 10, combo.y + 10};
+    input.pointer_pressed = input.pointer_down = true;
+    draw();
+    input = Input{};
+    input.pointer = {combo.x + 10, combo.y + 10};
+    input.pointer_released = true;
+    draw();
+    input = Input{};
+    input.tab = true;
+    input.shift = true;
+    draw();
+    if (ui.open() != "busy/combo" || ui.focus() != "busy/field") {
+        state.SkipWithError("the combo is not open or the field not focused");
+        return;
+    }
+
+    std::size_t allocated = 0;
+    const auto run_frame = [&] {
+        // Type two characters, then erase them; hover and scroll the popup.
+        const int phase = frame % 4;
+        input = Input{};
+        input.text = phase == 0 ? "\xC3\xA9x" : "";
+        input.backspace = phase == 1 || phase == 2;
+        input.wheel = phase == 3 ? -1.0f : phase == 1 ? 1.0f : 0.0f;
+        input.pointer = {combo.x + 20, combo.y + combo.h + 10 + static_cast<float>(frame % 270)};
+        draw();
+    };
+    for (int i = 0; i < 8; ++i)
+        run_frame();
+    for (auto _ : state) {
+        const std::size_t before = allocations;
+        run_frame();
+        allocated = std::max(allocated, allocations - before);
+        benchmark::DoNotOptimize(canvas.commands.data());
+    }
+    state.counters["allocs"] = static_cast<double>(allocated);
+    state.counters["commands"] = static_cast<double>(canvas.commands.size());
+}
+BENCHMARK(BM_UiBusyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

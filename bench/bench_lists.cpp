@@ -1,6 +1,6 @@
 // Lists and trees with huge data: a list frame (one Down key, then paint) must cost the
-// same for a thousand and for a million items; a tree builds its rows in time linear in
-// the visible nodes.
+// same for a thousand and for a million items; a tree frame costs time linear in its
+// visible rows (the rows are rebuilt and checked on every event and paint), not in its nodes.
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,11 +81,12 @@ void BM_ListDownAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ListDownAndPaint)->Arg(1000)->Arg(1000000);
 
-// 1,000 roots of 99 children each: 100,000 nodes, all expanded.
-std::unique_ptr<TreeView> big_tree() {
+// 1,000 roots of 99 children each: 100,000 nodes, all expanded unless told otherwise.
+std::unique_ptr<TreeView> big_tree(bool expanded = true) {
     auto view = std::make_unique<TreeView>();
     for (int r = 0; r < 1000; ++r) {
         auto top = std::make_shared<TreeNode>("Node " + std::to_string(r));
+        top->expanded = expanded;
         for (int c = 0; c < 99; ++c)
             top->nodes.push_back(std::make_shared<TreeNode>("Leaf " + std::to_string(c)));
         view->roots.push_back(std::move(top));
@@ -119,5 +120,24 @@ void BM_TreeFrameDownAndPaint100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TreeFrameDownAndPaint100k)->Unit(benchmark::kMillisecond);
+
+// The same 100,000 nodes with every root collapsed: 1,000 rows. A frame costs the visible
+// rows, so this should be about a hundredth of the expanded frame.
+void BM_TreeFrameDownAndPaintCollapsed(benchmark::State& state) {
+    std::shared_ptr<TreeView> view = big_tree(false);
+    OneWidgetScene s(view);
+    s.scene.focus(view);
+    view->select(view->roots[500]);
+
+    Input down;
+    down.key = keys::down;
+    double time = 1;
+    for (auto _ : state) {
+        if (view->selection == view->roots.back()) view->select(view->roots.front());
+        s.frame(down, time += 1);
+        benchmark::DoNotOptimize(s.canvas.commands.data());
+    }
+}
+BENCHMARK(BM_TreeFrameDownAndPaintCollapsed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

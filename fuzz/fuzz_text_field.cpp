@@ -10,10 +10,11 @@
 // Operations are text events, every key of the field's key table with random modifiers and
 // edit flags, presses with one or two clicks, moves, releases, wheel notches (NaN and huge
 // values included), select, undo, redo, value, move, direct edits after caret and anchor were
-// set from outside, full scene frames and painting. After every operation each field must
-// hold valid UTF-8 no longer than max_length, caret and anchor on code-point boundaries inside
-// the value, at most 100 undo steps, and a password field must export nothing. Text edits
-// are also checked against an independent model of the editing rules.
+// set from outside, full scene frames, painting and a submit callback that may empty its field.
+// After every operation each field must hold valid UTF-8 no longer than max_length, caret and
+// anchor on code-point boundaries inside the value, at most 100 undo steps, and a password field
+// must export nothing. Text edits are also checked against an independent model of the editing
+// rules.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -188,6 +189,9 @@ struct Harness {
     int changes[4] = {};
     int copies = 0;
     std::string copied;
+    int submits = 0;
+    std::string submitted;
+    bool clear_on_submit = false;  // the submit callback empties its field, as a chat box does
     double time = 0;
 
     void check(int index) const {
@@ -270,7 +274,14 @@ struct Harness {
                 e.kind = Event::Kind::key;
                 e.key = pick_key(r.byte());
                 set_modifiers(e.input, r.byte());
+                const std::string before = f.text;
+                const int submits_before = submits;
                 f.event(e);
+                // The callback sees the value as it was, even when it clears the field.
+                if (submits != submits_before) {
+                    FUZZ_CHECK(e.key == keys::enter && !f.multiline);
+                    FUZZ_CHECK(submitted == before);
+                }
                 break;
             }
             case 2:
@@ -413,6 +424,9 @@ struct Harness {
                 edit(index, std::move(s), true);
                 break;
             }
+            case 21:
+                clear_on_submit = r.byte() & 1;
+                break;
             default:
                 edit(index, std::string(1, static_cast<char>(op)), true);
                 break;
@@ -468,6 +482,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k < 4; ++k) {
         h.fields[k]->frame = frames[k];
         h.fields[k]->on_change = [&h, k](Widget&) { ++h.changes[k]; };
+        TextField* self = h.fields[k].get();
+        h.fields[k]->on_submit = [&h, self](const std::string& v) {
+            if (h.clear_on_submit && !v.empty()) self->value("");
+            ++h.submits;
+            h.submitted = v;
+        };
         h.scene.root()->add(h.fields[k]);
     }
     h.scene.layout(800, 600);

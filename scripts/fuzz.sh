@@ -3,9 +3,10 @@
 #
 #   scripts/fuzz.sh [seconds] [build-dir]     (defaults: 60, build-fuzz)
 #
-# The fuzzer works on a scratch copy of the seed corpus (fuzz/corpus-run), never on the
-# committed seeds. The exit status is non-zero on any crash, sanitizer report, leak, hang or
-# broken invariant; the failing input is left in <build-dir>/fuzz-artifacts.
+# The fuzzer works on a scratch copy of the seed corpus in <build-dir>/fuzz-corpus, never on
+# the committed seeds, so runs in different build directories do not disturb each other. The
+# exit status is non-zero on any crash, sanitizer report, leak, hang or broken invariant; the
+# failing input is left in <build-dir>/fuzz-artifacts.
 set -eu
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +17,7 @@ CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
     -DVELTRIN_BUILD_APP=OFF >/dev/null
 cmake --build "$build" --target fuzz_text_field -j "${FUZZ_BUILD_JOBS:-2}"
 
-corpus=$root/fuzz/corpus-run/text_field
+corpus=$build/fuzz-corpus/text_field
 artifacts=$build/fuzz-artifacts
 rm -rf "$corpus"
 mkdir -p "$corpus" "$artifacts"

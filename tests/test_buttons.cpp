@@ -233,6 +233,77 @@ TEST(ButtonEvents, DisabledButtonIgnoresReleaseAndKeys) {
     EXPECT_TRUE(space.handled);
 }
 
+TEST(ButtonEvents, DisabledTogglesKeepTheirState) {
+    const std::function<std::shared_ptr<ToggleButton>()> makers[] = {
+        [] { return std::make_shared<ToggleButton>(); },
+        [] { return std::make_shared<CheckBox>(); },
+        [] { return std::make_shared<RadioButton>(); },
+        [] { return std::make_shared<Switch>(); },
+        [] { return std::make_shared<ListItem>(); },
+    };
+    for (const auto& make : makers) {
+        const auto toggle = make();
+        SCOPED_TRACE(toggle->class_name());
+        toggle->bounds = {0, 0, 160, 36};
+        toggle->enabled = false;
+        Calls calls;
+        calls.watch(*toggle);
+        EXPECT_FALSE(send(*toggle, pointer_event(Event::Kind::release, {10, 10})));
+        EXPECT_FALSE(send(*toggle, key_event(keys::space)));
+        EXPECT_FALSE(send(*toggle, key_event(keys::enter)));
+        EXPECT_FALSE(toggle->selected());
+        EXPECT_EQ(calls.log, "");
+    }
+}
+
+// A callback that removes its own widget from the tree may drop the widget's last owner.
+// The widget must stay alive until its handler returns, so the callbacks after the first
+// one still run on a live object.
+TEST(ButtonEvents, CallbackMayDropTheLastOwner) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Button>()> make;
+        const char* log;  // callbacks run, in order
+    };
+    const Case cases[] = {
+        {"Button", [] { return std::make_shared<Button>("x"); }, "A"},
+        {"ToggleButton", [] { return std::make_shared<ToggleButton>("x"); }, "CA"},
+        {"CheckBox", [] { return std::make_shared<CheckBox>("x"); }, "CA"},
+        {"RadioButton", [] { return std::make_shared<RadioButton>("x"); }, "CA"},
+    };
+    const Event triggers[] = {pointer_event(Event::Kind::release, {10, 10}),
+                              key_event(keys::enter)};
+    for (const Case& c : cases) {
+        for (const Event& trigger : triggers) {
+            SCOPED_TRACE(c.name);
+            const auto holder = std::make_shared<Panel>();
+            Widget* raw = nullptr;
+            std::weak_ptr<Widget> weak;
+            {
+                const auto made = c.make();
+                made->bounds = {0, 0, 160, 36};
+                holder->add(made);
+                raw = made.get();
+                weak = made;
+            }
+            std::string log;
+            // The first callback to run removes the widget; each reads its text afterwards.
+            const auto drop = [&](char mark) {
+                return [&, mark](Widget& w) {
+                    if (log.empty()) holder->clear();
+                    log += mark;
+                    EXPECT_EQ(w.text, "x");
+                };
+            };
+            raw->on_change = drop('C');
+            raw->on_activate = drop('A');
+            EXPECT_TRUE(send(*raw, trigger));
+            EXPECT_EQ(log, c.log);
+            EXPECT_TRUE(weak.expired()) << "released once the handler returned";
+        }
+    }
+}
+
 TEST_F(ButtonScene, TogglesFlipOncePerClickOrKeyAndReportBeforeActivating) {
     const std::function<std::shared_ptr<ToggleButton>()> makers[] = {
         [] { return std::make_shared<ToggleButton>(); },
@@ -366,6 +437,31 @@ TEST(ButtonGroupSelect, ClampsAndReportsOnlyMoves) {
     radios.select(1);
     EXPECT_EQ(radios.selected_index, 1);
     EXPECT_EQ(states(radios), (std::vector<bool>{false, true}));
+}
+
+// An option's on_change that rebuilds the page may drop the group's last owner while the
+// group is still switching its options.
+TEST(ButtonGroupSelect, OptionCallbackMayDropTheGroup) {
+    const auto holder = std::make_shared<Panel>();
+    ButtonGroup* group = nullptr;
+    std::weak_ptr<Widget> weak;
+    std::vector<std::shared_ptr<Widget>> options;
+    {
+        const auto made = holder->emplace<ButtonGroup>();
+        group = made.get();
+        weak = made;
+        options = made->children;
+    }
+    int group_changes = 0;
+    group->on_change = [&](Widget&) { ++group_changes; };
+    options[0]->on_change = [&](Widget&) { holder->clear(); };
+    group->select(2);
+    EXPECT_EQ(group_changes, 1);
+    EXPECT_TRUE(weak.expired());
+    std::vector<bool> after;
+    for (const auto& o : options)
+        after.push_back(dynamic_cast<ToggleButton&>(*o).selected());
+    EXPECT_EQ(after, (std::vector<bool>{false, false, true}));
 }
 
 TEST(ButtonGroupSelect, EmptyGroupIgnoresSelect) {

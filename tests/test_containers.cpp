@@ -1,6 +1,8 @@
 // Containers: tabs, accordion, split pane, scroll pane (content, clamp, clipping, reveal,
 // wheel and thumb), titled panels and bars.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -136,6 +138,29 @@ TEST_F(TabsTest, ArrowKeysStepThroughTabsWithoutWrapping) {
     key(keys::right);
     EXPECT_EQ(tabs->selected, 1);
     EXPECT_EQ(changes, 1);
+}
+
+// `selected` is a public field: an arrow key must step from any value it holds without
+// overflowing, landing on a page.
+TEST_F(TabsTest, ArrowKeysFromAnOutOfRangeSelectionLandOnAPage) {
+    const auto p = pages(3);
+    struct Case {
+        std::int32_t selected;
+        int key;
+        int expected;
+    };
+    const std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+    for (const Case c :
+         {Case{top, keys::right, 2}, Case{top, keys::left, 2}, Case{bottom, keys::left, 0},
+          Case{bottom, keys::right, 0}, Case{-5, keys::right, 0}}) {
+        SCOPED_TRACE(std::to_string(c.selected) + " key " + std::to_string(c.key));
+        tabs->selected = c.selected;
+        EXPECT_TRUE(send(*tabs, key_event(c.key)));
+        EXPECT_EQ(tabs->selected, c.expected);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[static_cast<std::size_t>(k)]->visible, k == c.expected);
+    }
 }
 
 TEST_F(TabsTest, PaintsTheHighlightBehindTheSelectedTab) {
@@ -429,6 +454,26 @@ TEST_F(ScrollTest, DraggingTheThumbScrollsTheContent) {
     release({t.x + 3, 100});
 }
 
+// A press on the track does not scroll by itself: it takes the thumb by its middle, and the
+// move that follows (in a scene, in the same frame) centres the thumb on the pointer.
+TEST_F(ScrollTest, TrackPressGrabsTheThumbMiddleForTheNextMove) {
+    const Rect t = pane->thumb();
+    const Vec2 on_track{t.x + 3, 100};
+    ASSERT_FALSE(t.contains(on_track));
+    EXPECT_TRUE(send(*pane, pointer_event(Event::Kind::press, on_track)));
+    EXPECT_TRUE(pane->dragging);
+    EXPECT_FLOAT_EQ(pane->grab, t.h / 2);
+    EXPECT_FLOAT_EQ(pane->scroll(), 0);
+    EXPECT_EQ(changes, 0);
+
+    EXPECT_TRUE(send(*pane, pointer_event(Event::Kind::move, on_track)));
+    const Rect moved = pane->thumb();
+    EXPECT_NEAR(moved.y + moved.h / 2, on_track.y, 1e-3);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(send(*pane, pointer_event(Event::Kind::release, on_track)));
+    EXPECT_FALSE(pane->dragging);
+}
+
 TEST_F(ScrollTest, FittingContentGetsTheWholeWidthAndNoThumb) {
     pane->frame.h = 500;
     frame();
@@ -447,6 +492,40 @@ TEST_F(ScrollTest, FittingContentGetsTheWholeWidthAndNoThumb) {
     frame();
     EXPECT_FLOAT_EQ(pane->children_clip().w, 260 - 13);
     EXPECT_EQ(fills_at(pane->thumb(), scene.theme.separator), 1);
+}
+
+// The content height is the lowest bottom edge (plus the inset) of the visible children,
+// whatever its sign, and 0 without any.
+TEST_F(ContainerTest, ScrollContentHeightFollowsTheVisibleChildren) {
+    struct Child {
+        Rect frame;
+        bool visible;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Child> children;
+        float content_height;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"only hidden", {{{0, 0, 50, 500}, false}}, 0},
+        {"hidden ignored", {{{0, 0, 50, 500}, false}, {{0, 20, 50, 36}, true}}, 20 + 36 + 10},
+        {"lowest wins", {{{0, 300, 50, 36}, true}, {{0, 20, 50, 36}, true}}, 300 + 36 + 10},
+        {"above the top", {{{0, -100, 50, 36}, true}}, -100 + 36 + 10},
+    };
+    const auto pane = scene.root()->emplace<ScrollPane>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->clear();
+        for (const Child& child : c.children) {
+            const auto w = pane->emplace<Widget>();
+            w->frame = child.frame;
+            w->visible = child.visible;
+        }
+        frame();
+        EXPECT_FLOAT_EQ(pane->content_height, c.content_height);
+        EXPECT_FLOAT_EQ(pane->max_scroll(), std::max(0.0f, c.content_height - 180));
+    }
 }
 
 // --- Titled panels and bars --------------------------------------------------------------

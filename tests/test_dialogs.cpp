@@ -1,5 +1,6 @@
 // Dialogs, modals, message boxes and the command palette, driven through whole scene frames.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -147,6 +148,28 @@ TEST_F(DialogScene, TitleBarDragMovesTheFrameByThePointerMovement) {
     release({350, 420});
 }
 
+// A window never reports such a pointer, but Input is a plain record: a drag to a non-finite
+// position must not leave a frame that every later placement rejects.
+TEST_F(DialogScene, DragToANonFinitePointerKeepsTheFrame) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    auto dialog = std::make_shared<Dialog>();
+    dialog->open(scene);  // centred: (150, 150, 500, 300)
+    press({300, 160});
+    for (const Vec2 at : {Vec2{kNaN, kNaN}, Vec2{kInf, 170}, Vec2{320, -kInf}}) {
+        EXPECT_NO_THROW(drag(at)) << at.x << ", " << at.y;
+        EXPECT_EQ(dialog->frame.x, 150);
+        EXPECT_EQ(dialog->frame.y, 150);
+    }
+    // The drag goes on normally afterwards.
+    drag({310, 170});
+    EXPECT_EQ(dialog->frame.x, 160);
+    EXPECT_EQ(dialog->frame.y, 160);
+    release({310, 170});
+    EXPECT_NO_THROW(frame());
+    EXPECT_TRUE(shown(*dialog));
+}
+
 TEST_F(DialogScene, CloseGlyphClosesOnlyOnAReleaseInsideTheCloseCorner) {
     struct Case {
         const char* name;
@@ -201,6 +224,32 @@ TEST_F(DialogScene, PaintDrawsTitleBarAndSurvivesTinySizes) {
     dialog->frame.w = 20;
     dialog->frame.h = 10;
     EXPECT_NO_THROW(frame());
+}
+
+TEST_F(DialogScene, PaintDrawsTheTitleAndTheCloseGlyph) {
+    TextRecorder texts(byte_width);
+    recorder = &texts;
+    auto dialog = std::make_shared<Dialog>("设置");
+    dialog->open(scene);  // centred: (150, 150, 500, 300)
+    frame();
+
+    const TextCall* title = texts.find_text("设置");
+    ASSERT_TRUE(title);
+    EXPECT_FLOAT_EQ(title->at.x, 166);
+    EXPECT_FLOAT_EQ(title->at.y, 167);
+    EXPECT_EQ(title->size, 16);
+    EXPECT_EQ(title->weight, 600);
+    EXPECT_EQ(title->colour, scene.theme.text);
+
+    // "×" is two bytes, so 26.4 px wide at size 22: centred in (608, 156, 34, 34).
+    const TextCall* glyph = texts.find_text("×");
+    ASSERT_TRUE(glyph);
+    EXPECT_FLOAT_EQ(glyph->at.x, 608 + (34 - 26.4f) / 2);
+    EXPECT_FLOAT_EQ(glyph->at.y, 156 + (34 - 22) / 2.0f);
+    EXPECT_EQ(glyph->size, 22);
+    EXPECT_EQ(glyph->weight, 400);
+    EXPECT_EQ(glyph->colour, scene.theme.text_disabled);
+    recorder = nullptr;
 }
 
 TEST_F(DialogScene, ArrangedChildrenStartBelowTheTitleBar) {
@@ -315,6 +364,23 @@ TEST_F(DialogScene, MessageBoxCallbackMayDestroyOrReopenTheBox) {
     direct->answer(false);
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(seen.size(), 64u);
+
+    // Clicking the confirm button of a box that only the scene holds: the button that is
+    // handling the click outlives the answer.
+    auto clicked = std::make_shared<MessageBox>();
+    watch = clicked;
+    answered = 0;
+    clicked->on_answer = [&](bool yes) {
+        answered += yes ? 1 : 100;
+        clicked.reset();
+    };
+    clicked->open(scene);
+    const Rect button = clicked->confirm->bounds;
+    click({button.x + 5, button.y + 5});
+    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(scene.overlays.empty());
+    EXPECT_EQ(background_clicks, 0);
 
     // A callback that opens the same box again leaves it open.
     auto again = std::make_shared<MessageBox>();
@@ -545,6 +611,22 @@ TEST(CommandPalette, SearchRefusedByTheQueryThrows) {
     }
     EXPECT_EQ(palette.query->text, "al");
     EXPECT_EQ(palette.filtered, (std::vector<int>{0}));
+}
+
+// `query` and `list` are public: a palette whose parts were taken away still filters,
+// searches and executes without touching them.
+TEST(CommandPalette, WorksWithoutItsQueryAndList) {
+    CommandPalette palette;
+    int runs = 0;
+    palette.command("Alpha", [&] { ++runs; });
+    palette.query.reset();
+    palette.list.reset();
+    EXPECT_NO_THROW(palette.search("zzz"));
+    EXPECT_EQ(palette.filtered, (std::vector<int>{0}));  // no query text filters nothing out
+    palette.execute(-1);                                 // no list, so no selection
+    EXPECT_EQ(runs, 0);
+    palette.execute(0);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(PaletteScene, LayoutPlacesQueryAndList) {

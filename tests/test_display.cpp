@@ -362,6 +362,16 @@ TEST_F(BreadcrumbScene, PaintRecordsBoundariesAndDrawsThePath) {
     crumb->items = {"Only"};
     idle();
     EXPECT_EQ(crumb->positions.size(), 2u);
+    // A single item is the last one: no separator after it, and no room kept for one.
+    EXPECT_EQ(painted_texts(), std::vector<std::string>{"Only"});
+    EXPECT_EQ(texts[0].colour, t.text);
+    EXPECT_FLOAT_EQ(crumb->positions[1], 20 + estimated_width(4, 14) + 18);
+
+    // An empty path draws nothing and keeps only its start.
+    crumb->items.clear();
+    idle();
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(crumb->positions, std::vector<float>{20});
 }
 
 TEST_F(BreadcrumbScene, ReleaseOverAnItemNavigates) {
@@ -461,6 +471,37 @@ TEST(Breadcrumb, NavigatesOnlyToItemsThatExist) {
     crumb.event(enter);
     EXPECT_FALSE(enter.handled) << "an empty path ignores keys";
     EXPECT_EQ(navigated.size(), 1u);
+}
+
+// Navigating usually rebuilds the page, breadcrumb included: the breadcrumb must outlive
+// its own on_navigate and finish reporting on a live object.
+TEST(Breadcrumb, NavigationMayDropTheLastOwner) {
+    const Event triggers[] = {pointer_event(Event::Kind::release, {5, 10}), key_event(keys::enter)};
+    for (const Event& trigger : triggers) {
+        SCOPED_TRACE(static_cast<int>(trigger.kind));
+        const auto holder = std::make_shared<Panel>();
+        Breadcrumb* crumb = nullptr;
+        std::weak_ptr<Widget> weak;
+        {
+            const auto made = holder->emplace<Breadcrumb>();
+            made->bounds = {0, 0, 400, 36};
+            made->positions = {0, 50, 100};
+            crumb = made.get();
+            weak = made;
+        }
+        std::vector<int> navigated;
+        int changes = 0;
+        crumb->on_navigate = [&](int i) {
+            holder->clear();
+            navigated.push_back(i);
+            EXPECT_EQ(crumb->items.size(), 2u);
+        };
+        crumb->on_change = [&](Widget&) { ++changes; };
+        EXPECT_TRUE(send(*crumb, trigger));
+        EXPECT_EQ(navigated, std::vector<int>{0});
+        EXPECT_EQ(changes, trigger.kind == Event::Kind::release ? 1 : 0);
+        EXPECT_TRUE(weak.expired());
+    }
 }
 
 // ---------------------------------------------------------------------------------------

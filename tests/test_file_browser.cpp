@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,6 +209,26 @@ TEST_F(BrowserFixture, LayoutPlacesChildren) {
     EXPECT_EQ(browser.path_field->frame.w, 0);
     EXPECT_EQ(browser.list->frame.h, 0);
     EXPECT_TRUE(wait_idle(browser));
+}
+
+TEST_F(BrowserFixture, NothingShownYetAndNoPathToMakeAbsolute) {
+    // A browser whose first listing failed shows no directory: going up or reloading names
+    // the empty path, which cannot be made absolute, so no listing starts.
+    auto browser = listed(false, root / "missing");
+    EXPECT_TRUE(browser->current.empty());
+    EXPECT_EQ(browser->message.rfind("目录无法读取：", 0), 0u) << browser->message;
+    for (const auto& retry : std::vector<std::function<void()>>{
+             [&] { browser->up->activate(); }, [&] { browser->navigate(fs::path()); }}) {
+        retry();
+        EXPECT_EQ(browser->message, "目录不存在或无访问权限");
+        EXPECT_EQ(browser->status->text, "目录不存在或无访问权限");
+        EXPECT_EQ(browser->requested, root / "missing");
+        EXPECT_FALSE(browser->loading);
+        EXPECT_FALSE(browser->pending.valid());
+    }
+    browser->navigate(root.path());  // any real path still works
+    ASSERT_TRUE(wait_idle(*browser));
+    EXPECT_EQ(browser->current, root.path());
 }
 
 TEST_F(BrowserFixture, StartPathNamingAFileListsItsDirectory) {

@@ -134,7 +134,7 @@ TEST_F(UiTest, IdsAreUniqueWithinAFrameOnly) {
 }
 
 // Pressing inside each composite control focuses the child ID it registers there.
-TEST_F(UiTest, ChildIdsHaveTheirDocumentedForms) {
+TEST_F(UiTest, ChildIdsAreFormedFromTheControlsId) {
     Theme edited;
     float number = 5;
     int tab = 0;
@@ -493,6 +493,176 @@ TEST_F(UiTest, ProgressSeparatorAndBadge) {
     EXPECT_EQ(canvas.commands[2][slot::kind], command_kind::line);
 }
 
+// Every shape a control paints, in order, on an 800 x 600 frame with the default theme.
+TEST_F(UiTest, ControlsPaintTheirShapes) {
+    struct Shape {
+        int kind;
+        Rect r;
+        Color colour;
+        float radius_or_thickness;  // the corner radius, or a line's or ring's thickness
+    };
+    const Theme t;
+    const int glass = command_kind::glass;
+    const int fill = command_kind::rounded_rect;
+    const int line = command_kind::line;
+    const int ring = command_kind::ring;
+    bool on = true;
+    bool off = false;
+    int one = 1;
+    float quarter = 2.5f;
+    float five = 5;
+    int first = 0;
+    const std::vector<std::string> three = {"a", "b", "c"};
+    struct Case {
+        const char* name;
+        Input input;
+        std::function<void()> draw;
+        std::vector<Shape> shapes;
+    };
+    const Case cases[] = {
+        {"checked checkbox: selected face on the box and a check mark",
+         Input{},
+         [&] {
+             ui.checkbox("c", {10, 20, 200, 30}, "C", on);
+         },
+         {{glass, {10, 25, 20, 20}, t.surface, 9},
+          {fill, {10, 25, 20, 20}, t.accent, 9},
+          {line, {15, 35, 4, 4}, t.text, 2},
+          {line, {19, 39, 7, -8}, t.text, 2}}},
+        {"toggle off",
+         Input{},
+         [&] {
+             ui.toggle("t", {10, 20, 200, 30}, "T", off);
+         },
+         {{fill, {166, 23, 44, 24}, t.track, 12}, {fill, {169, 26, 18, 18}, t.text, 9}}},
+        {"toggle on",
+         Input{},
+         [&] {
+             ui.toggle("t", {10, 20, 200, 30}, "T", on);
+         },
+         {{fill, {166, 23, 44, 24}, t.focus, 12}, {fill, {189, 26, 18, 18}, t.text_on_accent, 9}}},
+        {"selected radio",
+         Input{},
+         [&] {
+             ui.radio("r", {10, 20, 200, 30}, "R", 1, one);
+         },
+         {{ring, {10, 25, 20, 20}, t.text, 1.5f}, {fill, {15, 30, 10, 10}, t.focus, 5}}},
+        {"unselected radio",
+         Input{},
+         [&] {
+             ui.radio("r", {10, 20, 200, 30}, "R", 2, one);
+         },
+         {{ring, {10, 25, 20, 20}, t.text, 1.5f}}},
+        {"slider at a quarter",
+         Input{},
+         [&] {
+             ui.slider("s", {100, 0, 214, 24}, quarter, 0, 10);
+         },
+         {{fill, {107, 10, 200, 4}, t.track, 2},
+          {fill, {107, 10, 50, 4}, t.focus, 2},
+          {fill, {150, 5, 14, 14}, t.text, 7}}},
+        {"number field: a well and two button faces",
+         Input{},
+         [&] {
+             ui.number_field("n", {0, 0, 120, 30}, five, 0, 10, 1);
+         },
+         {{fill, {0, 0, 120, 30}, t.track, 9},
+          {glass, {0, 0, 32, 30}, t.surface, 9},
+          {glass, {88, 0, 32, 30}, t.surface, 9}}},
+        {"tabs: a well and the selected tab's face",
+         Input{},
+         [&] {
+             ui.tabs("t", {0, 0, 300, 40}, three, one);
+         },
+         {{fill, {0, 0, 300, 40}, t.track, 9},
+          {glass, {103, 3, 94, 34}, t.surface, 9},
+          {fill, {103, 3, 94, 34}, t.accent, 9}}},
+        {"closed combo: a face and a chevron",
+         Input{},
+         [&] {
+             ui.combo("c", {10, 10, 200, 30}, three, first);
+         },
+         {{glass, {10, 10, 200, 30}, t.surface, 9},
+          {line, {187, 23, 5, 5}, t.text_disabled, 1.5f},
+          {line, {192, 28, 5, -5}, t.text_disabled, 1.5f}}},
+        {"list: the selected row and the hovered row",
+         pointer_at({10, 45}),
+         [&] {
+             ui.list("l", {0, 0, 200, 100}, three, one, 20);
+         },
+         {{fill, {0, 20, 200, 20}, t.accent, 6}, {fill, {0, 40, 200, 20}, t.hover, 6}}},
+        {"progress, separator and badge",
+         Input{},
+         [&] {
+             ui.progress({0, 0, 200, 10}, 0.25f);
+             ui.separator({0, 20, 100, 5});
+             ui.badge({0, 30, 40, 20}, "3");
+         },
+         {{fill, {0, 0, 200, 10}, t.track, 5},
+          {fill, {0, 0, 50, 10}, t.focus, 5},
+          {line, {0, 20, 100, 5}, t.separator, 1},
+          {fill, {0, 30, 40, 20}, t.track, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame(c.input, c.draw);
+        const std::vector<Command> drawn = shapes(canvas);
+        ASSERT_EQ(drawn.size(), c.shapes.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const Shape& want = c.shapes[i];
+            const Command& got = drawn[i];
+            EXPECT_EQ(static_cast<int>(got[slot::kind]), want.kind) << i;
+            expect_rect({got[slot::x], got[slot::y], got[slot::w], got[slot::h]}, want.r);
+            EXPECT_EQ(colour_of(got), want.colour) << i;
+            const bool stroked = want.kind == line || want.kind == ring;
+            EXPECT_FLOAT_EQ(got[stroked ? slot::thickness : slot::radius], want.radius_or_thickness)
+                << i;
+        }
+    }
+}
+
+TEST_F(TextUiTest, DrawingHelpersPlaceTextAndPanels) {
+    frame(Input{}, [&] {
+        ui.centered({100, 50, 200, 30}, "abcd", 0xFF112233);  // 40 px wide
+        ui.centered({0, 0, 20, 30}, "abcd", 0xFF112233);      // wider than r: 8 px in
+        ui.label({5, 6, 0, 0}, "default size", 0);
+        ui.label({5, 6, 0, 0}, "sized", 20);
+        ui.panel({10, 10, 100, 100}, "Title", true);
+        ui.panel({10, 10, 100, 100}, "", false);
+        expect_throw_message<std::invalid_argument>(
+            [&] {
+                ui.label({0, 0, 10, 10}, "x", 300);
+            },
+            "text size");
+        for (Rect bad : {Rect{0, 0, -1, 10}, Rect{kNaN, 0, 10, 10}, Rect{0, 0, 10, kInf}})
+            expect_throw_message<std::invalid_argument>([&] { ui.label(bad, "x", 14); },
+                                                        "Invalid rectangle");
+    });
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_FLOAT_EQ(texts[0].at.x, 180);
+    EXPECT_FLOAT_EQ(texts[0].at.y, 50 + 8 - 1);
+    EXPECT_EQ(texts[0].colour, 0xFF112233u);
+    EXPECT_EQ(texts[0].weight, 400);
+    EXPECT_FLOAT_EQ(texts[1].at.x, 8);
+    EXPECT_FLOAT_EQ(texts[2].size, theme.font_size);
+    EXPECT_FLOAT_EQ(texts[2].at.x, 5);
+    EXPECT_FLOAT_EQ(texts[2].at.y, 6);
+    EXPECT_EQ(texts[2].colour, theme.text);
+    EXPECT_FLOAT_EQ(texts[3].size, 20);
+    EXPECT_EQ(texts[4].text, "Title");
+    EXPECT_FLOAT_EQ(texts[4].at.x, 30);
+    EXPECT_FLOAT_EQ(texts[4].at.y, 28);
+    EXPECT_FLOAT_EQ(texts[4].size, 20);
+    EXPECT_EQ(texts[4].weight, 600);
+
+    const std::vector<Command> drawn = shapes(canvas);
+    ASSERT_EQ(drawn.size(), 2u);
+    expect_shape(drawn[0], command_kind::glass, {10, 10, 100, 100}, theme.surface,
+                 theme.panel_radius);
+    expect_shape(drawn[1], command_kind::rounded_rect, {10, 10, 100, 100}, theme.surface,
+                 theme.panel_radius);
+}
+
 // ---- Slider and number field ----------------------------------------------------------------
 
 TEST_F(UiTest, SliderDragsClampsAndSteps) {
@@ -710,6 +880,31 @@ TEST_F(TextFieldTest, ReportsEditsAndIgnoresInputWithoutFocus) {
     EXPECT_EQ(text, "abcx");
 }
 
+TEST_F(TextFieldTest, DeletingASelectionKeepsItUntilTypingOrACaretKey) {
+    for (bool Input::*erase : {&Input::backspace, &Input::del}) {
+        frame(Input{}, [] {});
+        text = "old";
+        focus_field();
+        run(with(Input{}, &Input::select_all));
+        run(with(Input{}, erase));
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(caret(), 0u);
+        EXPECT_TRUE(ui.state("f")->all_selected);
+        text = "set by the program";
+        run(typed("x"));  // still selected: typing replaces the whole text
+        EXPECT_EQ(text, "x");
+        EXPECT_FALSE(ui.state("f")->all_selected);
+
+        run(with(Input{}, &Input::select_all));
+        run(with(Input{}, erase));
+        run(with(Input{}, &Input::home));
+        EXPECT_FALSE(ui.state("f")->all_selected);
+        text = "kept";
+        run(typed("x"));
+        EXPECT_EQ(text, "xkept");
+    }
+}
+
 TEST_F(TextFieldTest, TabFocusPutsTheCaretAtTheEnd) {
     text = "hello";
     run(Input{});
@@ -875,6 +1070,23 @@ TEST_F(ComboTest, OpensChoosesAndCloses) {
     EXPECT_EQ(selected, 3);
 }
 
+TEST_F(ComboTest, PopupHighlightsTheSelectedAndTheHoveredOption) {
+    selected = 3;
+    click_at(20, 20);
+    frame(pointer_at({20, 48 + 34 * 5 + 10}), [&] { draw(); });
+    // After the button's face and chevron: the popup body, its clip, two highlighted rows.
+    const std::vector<Command> drawn = shapes(canvas);
+    ASSERT_EQ(drawn.size(), 6u);
+    expect_shape(drawn[3], command_kind::rounded_rect, {10, 44, 200, 280}, theme.surface,
+                 theme.radius);
+    expect_shape(drawn[4], command_kind::rounded_rect, {14, 48 + 34 * 3, 192, 34}, theme.hover, 6);
+    expect_shape(drawn[5], command_kind::rounded_rect, {14, 48 + 34 * 5, 192, 34}, theme.hover, 6);
+    const Command& clip = canvas.commands[canvas.commands.size() - 4];
+    EXPECT_EQ(clip[slot::kind], command_kind::push_clip);
+    expect_rect({clip[slot::x], clip[slot::y], clip[slot::w], clip[slot::h]}, {10, 44, 200, 280});
+    EXPECT_FLOAT_EQ(clip[slot::radius], theme.radius);
+}
+
 TEST_F(ComboTest, OpensUpwardNearTheBottom) {
     r = {10, 500, 200, 30};
     selected = 4;
@@ -977,6 +1189,34 @@ TEST_F(UiTest, ListSelectsScrollsAndChecksRowHeight) {
     });
 }
 
+TEST_F(UiTest, AControlThatThrowsTakesBackItsClip) {
+    const std::vector<std::string> items = {"a", "b", "c"};
+    int selected = 0;
+    std::string text = "abc";
+    canvas.begin(800, 600, theme);
+    ui.begin(canvas, Input{});
+    canvas.clip({0, 0, 400, 300});
+    ui.button("l/row/1", {500, 0, 50, 20}, "x");  // collides with the list's second row
+    const std::size_t before = canvas.commands.size();
+    expect_throw_message<std::logic_error>(
+        [&] {
+            ui.list("l", {0, 0, 200, 100}, items, selected, 20);
+        },
+        "Duplicate widget ID: l/row/1");
+    EXPECT_TRUE(canvas.clip_stack.empty());
+    expect_rect(canvas.current_clip, {0, 0, 400, 300});
+    EXPECT_EQ(canvas.commands.size(), before);
+
+    // A text field two commands short of the limit: its face and its clip fit, the clip's
+    // closing command does not.
+    while (canvas.commands.size() < Canvas::kCommandLimit - 2)
+        canvas.add(command_kind::rounded_rect, {}, 0);
+    EXPECT_THROW(ui.text_field("f", {0, 0, 200, 30}, text, ""), std::length_error);
+    EXPECT_TRUE(canvas.clip_stack.empty());
+    expect_rect(canvas.current_clip, {0, 0, 400, 300});
+    ui.end();
+}
+
 // ---- Material settings ---------------------------------------------------------------------
 
 class MaterialTest : public UiTest {
@@ -998,6 +1238,45 @@ TEST_F(MaterialTest, NeedsRoomAndAValidTheme) {
         edited.blur = 0.5f;
         EXPECT_FALSE(draw());
     });
+}
+
+class MaterialPaintTest : public TextUiTest {};
+
+TEST_F(MaterialPaintTest, PanelTitleCaptionsAndFigures) {
+    Theme edited;
+    frame(Input{}, [&] { ui.material_settings("m", {0, 0, 300, 570}, edited); });
+    expect_shape(shapes(canvas).at(0), command_kind::glass, {0, 0, 300, 570}, theme.surface,
+                 theme.panel_radius);
+    struct Expected {
+        const char* text;
+        Vec2 at;
+        float size;
+        Color colour;
+        int weight;
+    };
+    const Expected expected[] = {
+        {"材质配置 / Material", {20, 18}, 20, theme.text, 600},
+        {"Tint / 染色", {20, 66}, 13, theme.text_disabled, 400},
+        {"0.20", {240, 66}, 13, theme.text, 400},
+        {"Sigma / 高斯半径", {20, 66 + 96}, 13, theme.text_disabled, 400},
+        {"18.00", {240, 66 + 96}, 13, theme.text, 400},
+        {"Corner / 平滑度", {20, 66 + 336}, 13, theme.text_disabled, 400},
+        {"0.55", {240, 66 + 336}, 13, theme.text, 400},
+        {"Morden", {20 + 12, 456 + 10 - 1}, 14, theme.text, 400},  // 60 px in an 84 px button
+        {"Liquid", {108 + 12, 456 + 10 - 1}, 14, theme.text, 400},
+        {"Normal", {196 + 12, 456 + 10 - 1}, 14, theme.text, 400},
+        {"贝塞尔圆角", {20, 500 + 9 - 1}, 14, theme.text, 400},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.text);
+        const TextCall* drawn = find_text(e.text);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FLOAT_EQ(drawn->at.x, e.at.x);
+        EXPECT_FLOAT_EQ(drawn->at.y, e.at.y);
+        EXPECT_FLOAT_EQ(drawn->size, e.size);
+        EXPECT_EQ(drawn->colour, e.colour);
+        EXPECT_EQ(drawn->weight, e.weight);
+    }
 }
 
 TEST_F(MaterialTest, PresetsSetTheOptics) {

@@ -99,6 +99,14 @@ TEST(NumberFormat, FixedNotationWithoutTrailingZeros) {
             << c.value << " with " << c.decimals;
     }
     EXPECT_EQ(detail::number(DBL_MAX, 12).size(), 309u);
+
+    // Any number of decimals is served without a buffer of that size; the smallest
+    // subnormal keeps all of its 1074 digits after the point.
+    EXPECT_EQ(detail::number(0.5, std::numeric_limits<int>::max()), "0.5");
+    const std::string tiny = detail::number(DBL_TRUE_MIN, std::numeric_limits<int>::max());
+    EXPECT_EQ(tiny.size(), 1076u);
+    EXPECT_EQ(tiny, detail::number(DBL_TRUE_MIN, 1074));
+    EXPECT_EQ(tiny.back(), '5');
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,6 +254,27 @@ TEST(NumberField, FocusLossCommitsOrRollsBack) {
     EXPECT_EQ(field.text, "6");
 }
 
+// Text written straight into the field skips the acceptance test; commit still takes only
+// a whole, finite number and otherwise returns to the last good one.
+TEST(NumberField, CommitParsesTheWholeTextOrRollsBack) {
+    struct Case {
+        const char* text;
+        double expected;  // 7 is the number before the commit
+    };
+    const Case cases[] = {
+        {"+7.25", 7.25}, {"-.5", -0.5}, {"1e2", 100}, {"2.5E-1", 0.25}, {"1e999", 7},
+        {"inf", 7},      {"nan", 7},    {"1.5x", 7},  {"", 7},          {"+-1", 7},
+        {"--1", 7},      {" ", 7},      {"0x10", 7},  {"1.2.3", 7},
+    };
+    for (const Case& c : cases) {
+        NumberField field(7);
+        field.text = c.text;
+        field.commit();
+        EXPECT_EQ(field.current, c.expected) << c.text;
+        EXPECT_EQ(field.text, detail::number(c.expected, 2)) << c.text;
+    }
+}
+
 TEST(NumberField, SteppingNeverLeavesTheFiniteRange) {
     NumberField field;
     field.range(-DBL_MAX, DBL_MAX);
@@ -363,6 +392,44 @@ TEST_F(SpinnerTest, PaintHighlightsTheHeldButtonAndSurvivesTinySizes) {
     held->glass = true;
     canvas.begin(800, 600, scene.theme);
     EXPECT_NO_THROW(scene.frame(canvas, {}, 3));
+}
+
+TEST(Spinner, PaintDrawsButtonGlyphsAndTheValueOrTheEditableText) {
+    SceneDriver driver;
+    TextRecorder texts(byte_width);
+    driver.recorder = &texts;
+    auto spinner = driver.scene.root()->emplace<Spinner>(42);
+    spinner->frame = {100, 50, 180, 36};
+    driver.frame();
+
+    const Theme& theme = driver.scene.theme;
+    struct Glyph {
+        const char* text;
+        float left;  // of its 30 px button
+    };
+    for (const Glyph& g : {Glyph{"−", 102}, Glyph{"+", 248}}) {
+        const TextCall* drawn = texts.find_text(g.text);
+        ASSERT_TRUE(drawn) << g.text;
+        EXPECT_EQ(drawn->size, 18) << g.text;
+        EXPECT_EQ(drawn->colour, theme.text) << g.text;
+        EXPECT_GE(drawn->at.x, g.left) << g.text;
+        EXPECT_LE(drawn->at.x, g.left + 30) << g.text;
+    }
+    // Not editing: the value centred between the buttons, at the theme's font size.
+    const TextCall* value = texts.find_text("42");
+    ASSERT_TRUE(value);
+    EXPECT_FLOAT_EQ(value->size, theme.font_size);
+    EXPECT_FLOAT_EQ(value->at.x, 135 + (110 - 2 * 0.6f * theme.font_size) / 2);
+
+    // Editing: the text field's own text box, starting after the 38 px inset.
+    driver.click({190, 60});
+    ASSERT_TRUE(spinner->focused());
+    ASSERT_TRUE(spinner->editing);
+    driver.frame();
+    value = texts.find_text("42");
+    ASSERT_TRUE(value);
+    EXPECT_FLOAT_EQ(value->at.x, 138 - spinner->scroll_x);
+    driver.recorder = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -570,6 +637,26 @@ TEST_F(SuggestionScene, ComboBoxButtonListsEveryOption) {
     key(keys::enter);
     EXPECT_EQ(combo->text, "Two");
     EXPECT_TRUE(scene.overlays.empty());
+}
+
+// The combo draws the drop-down glyph where a search field would draw its clear button, and
+// never the clear button itself.
+TEST_F(SuggestionScene, ComboBoxPaintsTheDropDownGlyphInsteadOfTheClearButton) {
+    TextRecorder texts(byte_width);
+    recorder = &texts;
+    auto combo = scene.root()->emplace<ComboBox>();
+    combo->frame = {10, 100, 200, 36};
+    combo->value("Two");
+    frame();
+    const TextCall* glyph = texts.find_text("⋄");
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->size, 18);
+    EXPECT_EQ(glyph->colour, scene.theme.text_disabled);
+    EXPECT_GE(glyph->at.x, 180);
+    EXPECT_LE(glyph->at.x, 208);
+    EXPECT_EQ(texts.find_text("×"), nullptr);
+    EXPECT_TRUE(texts.find_text("Two"));
+    recorder = nullptr;
 }
 
 }  // namespace

@@ -141,6 +141,39 @@ TEST(ListSelect, SelectedItemIsEmptyWithoutAValidSelection) {
     EXPECT_EQ(list.selected_item(), "");
 }
 
+// A list owned only by its parent, whose on_change removes it from that parent: the rest of
+// the call (on_select, then on_open for a double click) still runs on a live list.
+TEST(ListSelect, CallbacksMayDropTheLastOwner) {
+    const auto holder = std::make_shared<Widget>();
+    std::string log;
+    const auto owned_list = [&] {
+        auto list = holder->emplace<ListBox>(numbered(5));
+        list->bounds = list->frame;
+        list->on_change = [&log, parent = holder.get()](Widget& w) {
+            log += 'C';
+            parent->remove(w.shared_from_this());
+        };
+        list->on_select = [&log](int i) { log += "S" + std::to_string(i); };
+        list->on_open = [&log](int i) { log += "O" + std::to_string(i); };
+        return std::weak_ptr<ListBox>(list);
+    };
+
+    std::weak_ptr<ListBox> watch = owned_list();
+    ListBox* list = watch.lock().get();  // from here on the parent is the only owner
+    list->select(3);
+    EXPECT_EQ(log, "CS3");
+    EXPECT_TRUE(watch.expired());
+
+    log.clear();
+    watch = owned_list();
+    Event twice = pointer_event(Event::Kind::press, {60, 5 + 34 * 2 + 10}, 2);
+    list = watch.lock().get();
+    list->event(twice);
+    EXPECT_TRUE(twice.handled);
+    EXPECT_EQ(log, "CS2O2");
+    EXPECT_TRUE(watch.expired());
+}
+
 // ---------------------------------------------------------------------------------------
 // Keys
 
@@ -441,6 +474,23 @@ TEST_F(ListScene, GridAndSidebarPaintTheirCells) {
     EXPECT_EQ(texts[4].colour, scene.theme.text_on_accent);
 }
 
+// An inset that is not a number paints, and hit-tests, as no inset at all.
+TEST_F(ListScene, NonFiniteInsetCountsAsNone) {
+    auto list = scene.root()->emplace<ListBox>(numbered(3));
+    list->frame = {20, 20, 260, 180};
+    for (const float inset : {NAN, INFINITY, -INFINITY}) {
+        list->inset = inset;
+        list->select(0);
+        ASSERT_NO_THROW(idle()) << inset;
+        EXPECT_EQ(painted_texts(), (std::vector<std::string>{"0", "1", "2"})) << inset;
+        EXPECT_FLOAT_EQ(texts[0].at.x, 20 + 10) << inset;
+        EXPECT_FLOAT_EQ(texts[1].at.y, 20 + 34 + 10) << inset;
+        Event e = pointer_event(Event::Kind::press, {60, 20 + 34 + 2});
+        list->event(e);
+        EXPECT_EQ(list->selected, 1) << inset;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // ComboSelect
 
@@ -647,6 +697,21 @@ TEST_F(ListScene, PaginatorClickZonesAndLabel) {
     pager->select(1);
     idle();
     EXPECT_EQ(painted_texts(), (std::vector<std::string>{"\xE2\x80\xB9", "2 / 3", "\xE2\x80\xBA"}));
+}
+
+// `page` is a public field; any value stored in it is shown as page + 1 without overflow.
+TEST_F(ListScene, PaginatorLabelShowsAnyStoredPage) {
+    auto pager = scene.root()->emplace<Paginator>(3);
+    struct Case {
+        int page;
+        const char* label;
+    };
+    for (const Case c :
+         {Case{0, "1 / 3"}, Case{std::numeric_limits<int>::max(), "2147483648 / 3"}}) {
+        pager->page = c.page;
+        idle();
+        EXPECT_NE(find_text(c.label), nullptr) << c.page;
+    }
 }
 
 }  // namespace

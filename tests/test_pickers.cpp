@@ -1,6 +1,7 @@
 // Pickers: the Date and Time value types, colour conversion and parsing, and the date, time
 // and colour pickers with their popups.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -10,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "veltrin/ui/buttons.hpp"
 #include "veltrin/ui/canvas.hpp"
+#include "veltrin/ui/display.hpp"
+#include "veltrin/ui/inputs.hpp"
 #include "veltrin/ui/pickers.hpp"
+#include "veltrin/ui/range.hpp"
 #include "veltrin/ui/scene.hpp"
+#include "veltrin/ui/text_field.hpp"
 
 #include "test_support.hpp"
 
@@ -280,6 +286,65 @@ TEST(ColorPicker, ColorAndHsvReportOnlyChanges) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Default constructions (what the control registry makes, and the two popups)
+// ---------------------------------------------------------------------------------------------
+
+TEST(PickerDefaults, PickersAndPopups) {
+    const Rect button_frame = Button().frame;
+    const ColorPicker color;
+    expect_control(color, ControlKind::ColorPicker, "ColorPicker", "颜色", button_frame);
+    EXPECT_EQ(color.color(), 0xFF77B7FFu);
+    EXPECT_TRUE(color.focusable);
+
+    const DatePicker date;
+    expect_control(date, ControlKind::DatePicker, "DatePicker", "2026-10-05", button_frame);
+    EXPECT_EQ(date.date, (Date{2026, 10, 5}));
+
+    const TimePicker time;
+    expect_control(time, ControlKind::TimePicker, "TimePicker", "", {0, 0, 330, 36});
+    EXPECT_FALSE(time.glass);
+    EXPECT_EQ(time.inset, 0);
+    ASSERT_EQ(time.children.size(), 3u);
+    struct Spin {
+        const std::shared_ptr<Spinner>& spinner;
+        double number, maximum;
+    };
+    int i = 0;
+    for (const Spin& s :
+         {Spin{time.hours, 12, 23}, Spin{time.minutes, 30, 59}, Spin{time.seconds, 0, 59}}) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(s.spinner, nullptr);
+        EXPECT_EQ(time.children[static_cast<std::size_t>(i++)], s.spinner);
+        EXPECT_EQ(s.spinner->current, s.number);
+        EXPECT_EQ(s.spinner->minimum, 0);
+        EXPECT_EQ(s.spinner->maximum, s.maximum);
+        EXPECT_EQ(s.spinner->decimals(), 0);
+    }
+
+    const ColorPopup popup;
+    expect_control(popup, ControlKind::Panel, "Panel", "", {0, 0, 310, 340});
+    EXPECT_EQ(popup.hue, 0);
+    EXPECT_EQ(popup.saturation, 0);
+    EXPECT_EQ(popup.brightness, 1);
+    EXPECT_EQ(popup.alpha, 1);
+    EXPECT_FALSE(popup.dragging);
+    const std::vector<std::shared_ptr<Widget>> children{popup.hue_slider, popup.alpha_slider,
+                                                        popup.hex_field, popup.status};
+    EXPECT_EQ(popup.children, children);
+    EXPECT_EQ(popup.hue_slider->value(), 0);
+    EXPECT_EQ(popup.alpha_slider->value(), 1);
+    EXPECT_EQ(popup.hex_field->text, "");
+    EXPECT_EQ(popup.status->text, "HSV · Alpha · #AARRGGBB");
+    EXPECT_EQ(popup.status->size, 11);
+
+    const Calendar calendar;
+    expect_control(calendar, ControlKind::Panel, "Panel", "", {0, 0, 308, 308});
+    EXPECT_TRUE(calendar.focusable);
+    EXPECT_EQ(calendar.view.day, 1);
+    EXPECT_TRUE(calendar.view.valid() && calendar.cursor.valid());
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pickers in a scene
 // ---------------------------------------------------------------------------------------------
 
@@ -473,6 +538,17 @@ TEST_F(PickerScene, TimePickerIsThreeSpinnersWithTheirRanges) {
     EXPECT_EQ(picker->value(), (Time{23, 59, 58}));
 }
 
+TEST(TimePicker, SpinnerOutlivingItsPickerReportsNowhere) {
+    std::shared_ptr<Spinner> kept;
+    {
+        auto picker = std::make_shared<TimePicker>();
+        picker->on_change = [](Widget&) { ADD_FAILURE() << "a destroyed picker reported"; };
+        kept = picker->hours;
+    }
+    kept->number(5);
+    EXPECT_DOUBLE_EQ(kept->current, 5);
+}
+
 TEST_F(PickerScene, ColorPopupOpensOnTheColourWithoutWritingItBack) {
     auto picker = add<ColorPicker>({10, 10, 160, 36});
     picker->color(0x80224466);
@@ -610,6 +686,79 @@ TEST_F(PickerScene, ColorPickerPaintsItsSwatch) {
         }
     }
     EXPECT_TRUE(swatch);
+}
+
+TEST_F(PickerScene, ColorPickerLowerThanItsSwatchMarginsStillPaints) {
+    // The swatch keeps 8 px above and below; a lower picker gets an empty swatch instead of a
+    // refused rectangle that would abort the whole frame.
+    TextRecorder texts;
+    recorder = &texts;
+    struct Case {
+        float height, swatch;
+    };
+    for (const Case& c : {Case{20, 4}, {16, 0}, {10, 0}}) {
+        SCOPED_TRACE(c.height);
+        scene.root()->clear();
+        auto picker = add<ColorPicker>({10, 10, 160, c.height});
+        picker->color(0xFF336699);
+        ASSERT_NO_THROW(frame());
+        const Command* swatch = nullptr;
+        for (const Command& command : canvas.commands) {
+            if (command[slot::kind] == command_kind::rounded_rect && command[slot::x] == 20 &&
+                command[slot::w] == 22)
+                swatch = &command;
+        }
+        ASSERT_NE(swatch, nullptr);
+        expect_shape(*swatch, command_kind::rounded_rect, {20, 18, 22, c.swatch}, 0xFF336699, 5);
+        const TextCall* code = texts.find_text("#FF336699");
+        ASSERT_NE(code, nullptr);
+        EXPECT_FLOAT_EQ(code->at.x, 10 + 44);
+        EXPECT_FLOAT_EQ(code->at.y, 10 + (c.height - 13) * 0.5f);
+    }
+    recorder = nullptr;
+}
+
+TEST_F(PickerScene, CalendarPaintsTheMonthWithTheCursorDayHighlighted) {
+    TextRecorder texts;
+    recorder = &texts;
+    auto picker = add<DatePicker>({10, 10, 160, 36});
+    picker->value({2024, 2, 29});  // February 2024 starts on a Thursday (index 3)
+    picker->open_calendar();
+    auto calendar = top_overlay<Calendar>();
+    ASSERT_NE(calendar, nullptr);
+    frame();
+    const Rect b = calendar->bounds;
+    const Theme& theme = scene.theme;
+
+    const TextCall* title = texts.find_text("2024 / 2");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->weight, 600);
+    EXPECT_FLOAT_EQ(title->size, 15);
+    const TextCall* sunday = texts.find_text("日");
+    ASSERT_NE(sunday, nullptr);
+    EXPECT_EQ(sunday->colour, theme.text_disabled);
+    EXPECT_EQ(texts.find_text("30"), nullptr);  // February has no 30th
+
+    // Day 29 sits in cell 3 + 28 = 31: row 4, column 3.
+    const Rect cell{b.x + 14 + 40 * 3, b.y + 78 + 34 * 4, 36, 30};
+    bool highlighted = false;
+    for (const Command& c : shapes()) {
+        if (c[slot::kind] == command_kind::rounded_rect && c[slot::x] == cell.x &&
+            c[slot::y] == cell.y) {
+            highlighted = true;
+            expect_shape(c, command_kind::rounded_rect, cell, theme.accent, 8);
+        }
+    }
+    EXPECT_TRUE(highlighted);
+    const TextCall* day = texts.find_text("29");
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->colour, theme.text_on_accent);
+    EXPECT_GE(day->at.y, cell.y);
+    EXPECT_LT(day->at.y, cell.y + cell.h);
+    const TextCall* other = texts.find_text("28");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->colour, theme.text);
+    recorder = nullptr;
 }
 
 }  // namespace

@@ -52,6 +52,90 @@ std::vector<Command> paint_alone(Widget& w, Rect bounds, double time = 0,
 }
 
 // ---------------------------------------------------------------------------------------
+// Default constructions, as the control registry makes them
+
+TEST(RangeControls, DefaultConstructions) {
+    struct Case {
+        std::shared_ptr<Widget> control;
+        ControlKind kind;
+        const char* name;
+        std::string text;
+        Rect frame;
+        bool focusable, transparent;
+    };
+    const std::vector<Case> cases = {
+        {std::make_shared<Slider>(),
+         ControlKind::Slider,
+         "Slider",
+         "",
+         {0, 0, 160, 36},
+         true,
+         false},
+        {std::make_shared<ScrollBar>(),
+         ControlKind::ScrollBar,
+         "ScrollBar",
+         "",
+         {0, 0, 260, 18},
+         true,
+         false},
+        {std::make_shared<RangeSlider>(),
+         ControlKind::RangeSlider,
+         "RangeSlider",
+         "",
+         {0, 0, 160, 36},
+         true,
+         false},
+        {std::make_shared<ProgressBar>(),
+         ControlKind::ProgressBar,
+         "ProgressBar",
+         "",
+         {0, 0, 160, 24},
+         false,
+         true},
+        {std::make_shared<RingProgress>(),
+         ControlKind::RingProgress,
+         "RingProgress",
+         "",
+         {0, 0, 84, 84},
+         false,
+         true},
+        {std::make_shared<SpinnerIndicator>(),
+         ControlKind::SpinnerIndicator,
+         "SpinnerIndicator",
+         "",
+         {0, 0, 36, 36},
+         false,
+         true},
+        {std::make_shared<DragBar>(),
+         ControlKind::DragBar,
+         "DragBar",
+         "拖动此条",
+         {0, 0, 280, 36},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_control(*c.control, c.kind, c.name, c.text, c.frame);
+        EXPECT_EQ(c.control->focusable, c.focusable);
+        EXPECT_EQ(c.control->transparent, c.transparent);
+    }
+    RangeSlider range;
+    EXPECT_EQ(range.value(), 0.25);
+    EXPECT_EQ(range.low, 0.25);
+    EXPECT_EQ(range.high, 0.75);
+    EXPECT_EQ(range.active, 0);
+    EXPECT_EQ(range.step(), 0.01);
+    ScrollBar bar;
+    EXPECT_FLOAT_EQ(bar.page_fraction, 0.3f);
+    EXPECT_EQ(bar.grab, 0);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(ProgressBar().value(), 0.65);
+    EXPECT_TRUE(ProgressBar().show_percent);
+    EXPECT_EQ(SpinnerIndicator().speed, 1);
+}
+
+// ---------------------------------------------------------------------------------------
 // Slider
 
 TEST(Slider, DefaultsAndConstructionClamp) {
@@ -225,6 +309,49 @@ TEST(Slider, PointerDragThroughScene) {
     EXPECT_EQ(s->value(), 8);
 }
 
+TEST(Slider, PressIsADragAlreadyWhenTheValueMoves) {
+    Slider s;
+    s.bounds = {0, 0, 118, 36};
+    std::vector<bool> dragging_seen;
+    s.on_change = [&](Widget& w) { dragging_seen.push_back(static_cast<Slider&>(w).dragging); };
+    EXPECT_TRUE(send(s, pointer_event(Event::Kind::press, {9 + 40, 18})));
+    EXPECT_EQ(dragging_seen, std::vector<bool>{true});
+}
+
+TEST(Slider, RefusedPressLeavesEveryRangeControlAsItWas) {
+    // A range wider than the largest double makes every pointer position non-finite.
+    constexpr double kHuge = 1.7e308;
+    struct Case {
+        const char* name;
+        std::shared_ptr<Slider> control;
+    };
+    auto range_slider = std::make_shared<RangeSlider>();
+    range_slider->active = 1;
+    auto bar = std::make_shared<ScrollBar>();
+    bar->grab = 5;
+    const std::vector<Case> cases = {
+        {"slider", std::make_shared<Slider>()},
+        {"scroll bar", bar},
+        {"range slider", range_slider},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Slider& s = *c.control;
+        s.range(-kHuge, kHuge);
+        s.bounds = {0, 0, 118, 36};
+        ChangeCounter changes;
+        changes.attach(s);
+        Event press = pointer_event(Event::Kind::press, {20, 18});
+        expect_throw_message<std::invalid_argument>([&] { s.event(press); }, "Non-finite value");
+        EXPECT_FALSE(s.dragging);
+        EXPECT_EQ(changes.count, 0);
+    }
+    EXPECT_FLOAT_EQ(bar->grab, 5);
+    EXPECT_EQ(range_slider->active, 1);
+    EXPECT_EQ(range_slider->low, 0.25);
+    EXPECT_EQ(range_slider->high, 0.75);
+}
+
 TEST(Slider, PaintPlacesKnobAtValue) {
     Slider s(0.5);
     const auto commands = paint_alone(s, {0, 0, 118, 36});
@@ -235,6 +362,24 @@ TEST(Slider, PaintPlacesKnobAtValue) {
     EXPECT_EQ(commands[2][slot::x], 9 + 50 - 8);
     EXPECT_EQ(commands[2][slot::y], 18 - 8);
     EXPECT_EQ(commands[2][slot::w], 16);
+}
+
+TEST(Slider, PaintUsesTheThemeRolesAndRingsTheFocusedKnob) {
+    StillScene d;
+    auto s = d.scene.root()->emplace<Slider>(0.25);
+    s->frame = {20, 10, 118, 36};
+    d.scene.focus(s);
+    d.idle();
+    const Theme& t = d.scene.theme;
+    const auto painted = d.shapes();
+    ASSERT_GE(painted.size(), 4u);
+    const auto mine = std::vector<Command>(painted.end() - 4, painted.end());
+    const int rect = command_kind::rounded_rect;
+    expect_shape(mine[0], rect, {29, 26, 100, 4}, t.track, 2);
+    expect_shape(mine[1], rect, {29, 26, 25, 4}, t.focus, 2);
+    expect_shape(mine[2], rect, {29 + 25 - 8, 20, 16, 16}, t.text, 8);
+    expect_shape(mine[3], rect, {29 + 25 - 10, 18, 20, 20}, t.focus, 10);
+    EXPECT_EQ(mine[3][slot::thickness], 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -318,6 +463,25 @@ TEST(ScrollBar, VerticalDragUsesTheVerticalAxis) {
     EXPECT_DOUBLE_EQ(bar.value(), 0.5);
 }
 
+TEST(ScrollBar, PaintsTrackAndThumbInFocusOrAccent) {
+    StillScene d;
+    auto bar = d.scene.root()->emplace<ScrollBar>();
+    bar->frame = {0, 0, 260, 18};
+    bar->value(0.5);
+    const Theme& t = d.scene.theme;
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        d.scene.focus(focused ? bar : nullptr);
+        d.idle();
+        const auto painted = d.shapes();
+        ASSERT_GE(painted.size(), 2u);
+        expect_shape(painted[painted.size() - 2], command_kind::rounded_rect, {0, 0, 260, 18},
+                     t.track, 9);
+        expect_shape(painted.back(), command_kind::rounded_rect, {91, 3, 78, 12},
+                     focused ? t.focus : t.accent, 8);
+    }
+}
+
 TEST(ScrollBar, FullPageThumbCannotBeDragged) {
     ScrollBar bar;
     bar.page_fraction = 1;
@@ -373,24 +537,38 @@ TEST(RangeSlider, RejectedInputLeavesThumbsUnchanged) {
     EXPECT_EQ(changes.count, 0);
 }
 
-TEST(RangeSlider, RangeReclampsBothEndsAndReportsOnlyThumbMoves) {
+TEST(RangeSlider, RangeReclampsTheSingleValueThenBothEnds) {
+    // The inherited single value is re-clamped as on any slider and reported when it moves;
+    // the thumbs are re-clamped after it and reported once more when they move.
     RangeSlider r;
     ChangeCounter changes;
     changes.attach(r);
-    r.range(0.5, 10);  // low 0.25 → 0.5; the unused single value moves too, silently
+    r.range(0.5, 10);  // single value 0.25 → 0.5, then low 0.25 → 0.5
+    EXPECT_EQ(r.value(), 0.5);
     EXPECT_EQ(r.low, 0.5);
     EXPECT_EQ(r.high, 0.75);
-    EXPECT_EQ(changes.count, 1);
-    r.range(0.6, 20);
     EXPECT_EQ(changes.count, 2);
+    r.range(0.6, 20);
+    EXPECT_EQ(changes.count, 4);
     r.values(5, 6);
-    r.range(1, 30);  // only the unused single value would move: no notification
+    EXPECT_EQ(changes.count, 5);
+    r.range(1, 30);  // only the single value moves
+    EXPECT_EQ(r.value(), 1);
     EXPECT_EQ(r.low, 5);
     EXPECT_EQ(r.high, 6);
-    EXPECT_EQ(changes.count, 3);
-    r.range(0, 5.5);
+    EXPECT_EQ(changes.count, 6);
+    r.range(0, 5.5);  // only the high thumb moves
     EXPECT_EQ(r.low, 5);
     EXPECT_EQ(r.high, 5.5);
+    EXPECT_EQ(changes.count, 7);
+
+    // Ends that were made non-finite through the public fields are refused before the
+    // range is stored.
+    r.low = kNaN;
+    expect_throw_message<std::invalid_argument>([&] { r.range(-1, 1); }, "Range value");
+    EXPECT_EQ(r.minimum, 0);
+    EXPECT_EQ(r.maximum, 5.5);
+    EXPECT_EQ(changes.count, 7);
 }
 
 TEST(RangeSlider, KeysMoveOnlyTheActiveThumb) {
@@ -589,8 +767,9 @@ TEST(ProgressBar, PaintsDonePartAndHidesPercentOnRequest) {
     const auto commands = paint_alone(bar, {10, 0, 200, 24}, 0, &capture);
     EXPECT_TRUE(capture.texts.empty());
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[1][slot::x], 10);
-    EXPECT_EQ(commands[1][slot::w], 50);
+    const Theme theme;
+    expect_shape(commands[0], command_kind::rounded_rect, {10, 0, 200, 24}, theme.track, 12);
+    expect_shape(commands[1], command_kind::rounded_rect, {10, 0, 50, 24}, theme.accent, 12);
 
     RingProgress ring(0.4);
     const auto ring_commands = paint_alone(ring, {0, 0, 84, 84});
@@ -704,6 +883,8 @@ TEST(DragBar, CaptionCarriesTheGripPrefix) {
     EXPECT_EQ(capture.texts[0].text, "⠿  move me");
     EXPECT_EQ(capture.texts[1].text, "⠿  again");
     EXPECT_EQ(capture.texts[0].size, 12);
+    EXPECT_EQ(capture.texts[0].weight, 400);
+    EXPECT_EQ(capture.texts[0].colour, Theme{}.text_disabled);
 }
 
 }  // namespace

@@ -45,6 +45,33 @@ std::vector<std::string> column_texts(const Table& table, std::size_t column) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Default constructions (what the control registry makes)
+// ---------------------------------------------------------------------------------------------
+
+TEST(TableDefaults, DefaultConstructions) {
+    const Table table;
+    expect_control(table, ControlKind::Table, "Table", "", {0, 0, 420, 220});
+    EXPECT_EQ(table.columns, (std::vector<std::string>{"名称", "值"}));
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_TRUE(table.editable);
+    EXPECT_EQ(table.selected, -1);
+    EXPECT_EQ(table.sort_column, -1);
+    EXPECT_TRUE(table.ascending);
+    EXPECT_EQ(table.scroll, 0);
+    EXPECT_TRUE(table.focusable);
+
+    const TableCell cell;
+    expect_control(cell, ControlKind::TableCell, "TableCell", "Cell", TextField().frame);
+    EXPECT_EQ(cell.caret, 4u);  // a text field's caret starts at the end
+
+    const PropertyGrid grid;
+    expect_control(grid, ControlKind::PropertyGrid, "PropertyGrid", "", {0, 0, 420, 240});
+    EXPECT_EQ(grid.inset, 12);
+    EXPECT_TRUE(grid.values.empty() && grid.editors.empty() && grid.order.empty());
+    EXPECT_TRUE(grid.children.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sorting
 // ---------------------------------------------------------------------------------------------
 
@@ -684,6 +711,30 @@ TEST_F(PropertyGridTest, CallbackThatRebuildsThePropertyIsSafe) {
     EXPECT_EQ(std::get<std::string>(reports[0].value), "typed");
     EXPECT_EQ(std::get<std::string>(grid->values["String"]), "rebuilt");
     EXPECT_NE(grid->editor("String"), text);
+}
+
+TEST(PropertyGrid, ChangeCallbackThatDropsTheGridLetsTheReportFinish) {
+    // The grid's only owner is the scene; its on_change takes it out of the tree while the
+    // check box, not the grid, is the one being toggled.
+    Scene scene;
+    // Allocated apart from its control block, so that a destroyed grid's memory is freed at
+    // once even while weak pointers remain (a memory checker then sees any late access).
+    std::shared_ptr<PropertyGrid> grid(new PropertyGrid);
+    grid->property("Bool", false);
+    std::vector<std::string> reported;
+    grid->on_change = [&scene](Widget& w) { scene.root()->remove(w.shared_from_this()); };
+    grid->on_property = [&](const std::string& name, const PropertyGrid::Value& value) {
+        reported.push_back(name + "=" + (std::get<bool>(value) ? "true" : "false"));
+    };
+    auto box = std::static_pointer_cast<CheckBox>(grid->editor("Bool"));
+    const std::weak_ptr<PropertyGrid> watch = grid;
+    scene.root()->add(grid);
+    grid.reset();
+
+    box->selected(true);
+    EXPECT_EQ(reported, (std::vector<std::string>{"Bool=true"}));
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(box->parent, nullptr);
 }
 
 TEST(PropertyGrid, EditorOutlivingItsGridReportsNowhere) {

@@ -11,62 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/text_field.hpp"
 
 namespace {
 
 using namespace veltrin::ui;
-
-Event key_event(int key, bool ctrl = false, bool shift = false) {
-    Event e;
-    e.kind = Event::Kind::key;
-    e.key = key;
-    e.input.ctrl = ctrl;
-    e.input.shift = shift;
-    return e;
-}
-
-Event pointer_event(Event::Kind kind, Vec2 at, int clicks = 1, bool shift = false) {
-    Event e;
-    e.kind = kind;
-    e.position = at;
-    e.clicks = clicks;
-    e.input.shift = shift;
-    return e;
-}
-
-Event wheel_event(float notches) {
-    Event e;
-    e.kind = Event::Kind::wheel;
-    e.wheel = notches;
-    return e;
-}
-
-bool send(TextField& field, Event e) {
-    field.event(e);
-    return e.handled;
-}
+using namespace veltrin::ui::test_support;
 
 bool key(TextField& field, int code, bool ctrl = false, bool shift = false) {
     return send(field, key_event(code, ctrl, shift));
 }
 
 bool type(TextField& field, std::string text) {
-    Event e;
-    e.kind = Event::Kind::text;
-    e.text = std::move(text);
-    return send(field, e);
-}
-
-// Message of the std::invalid_argument thrown by `call`, or "" when nothing is thrown.
-std::string rejection(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return {};
+    return send(field, text_event(std::move(text)));
 }
 
 // A field that only takes ASCII digits, as a number field would.
@@ -125,10 +84,16 @@ TEST(TextFieldUtf8, EveryEntryPointAppliesTheSameValidityRule) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         EXPECT_EQ(detail::valid_utf8(bytes), c.valid);
 
-        EXPECT_EQ(rejection([&] { TextField f(bytes); }), c.valid ? "" : "Invalid UTF-8");
-
         TextField set;
-        EXPECT_EQ(rejection([&] { set.value(bytes); }), c.valid ? "" : "Invalid field value");
+        if (c.valid) {
+            EXPECT_NO_THROW(TextField{bytes});
+            EXPECT_NO_THROW(set.value(bytes));
+        } else {
+            expect_throw_message<std::invalid_argument>([&] { TextField f(bytes); },
+                                                        "Invalid UTF-8");
+            expect_throw_message<std::invalid_argument>([&] { set.value(bytes); },
+                                                        "Invalid field value");
+        }
         EXPECT_EQ(set.text, c.valid ? bytes : "");
 
         TextField typed;
@@ -220,7 +185,7 @@ TEST(TextField, EditsMixedWidthTextWithoutSplittingCodePoints) {
     type(f, std::string(50, 'x'));
     EXPECT_EQ(f.text, "中文输入");
 
-    EXPECT_EQ(rejection([&] { f.value("\xFF"); }), "Invalid field value");
+    expect_throw_message<std::invalid_argument>([&] { f.value("\xFF"); }, "Invalid field value");
     EXPECT_EQ(f.text, "中文输入");
 }
 
@@ -404,8 +369,8 @@ TEST(TextField, ValueReplacesTheTextAndForgetsHistory) {
     EXPECT_EQ(f.undo_stack.size(), 1u);
 
     f.max_length = 5;
-    EXPECT_EQ(rejection([&] { f.value("123456"); }), "Invalid field value");
-    EXPECT_EQ(rejection([&] { f.value("12a"); }), "Invalid field value");
+    expect_throw_message<std::invalid_argument>([&] { f.value("123456"); }, "Invalid field value");
+    expect_throw_message<std::invalid_argument>([&] { f.value("12a"); }, "Invalid field value");
     EXPECT_EQ(f.text, "123");
     EXPECT_EQ(f.undo_stack.size(), 1u);
 
@@ -510,6 +475,45 @@ TEST(TextField, CtrlArrowsJumpBetweenWordStarts) {
     }
 }
 
+TEST(TextField, SubmitCallbackMayClearTheFieldReplaceItselfOrDropTheField) {
+    std::vector<std::string> submitted;
+    TextField f("send me");
+    // Clearing after sending is the usual pattern; the reset drops this very callback while
+    // it runs, and the captured tag is read after that.
+    f.on_submit = [&f, &submitted, tag = std::string(40, '!')](const std::string& v) {
+        f.value("");
+        f.on_submit = nullptr;
+        submitted.push_back(v + tag.substr(0, 1));
+    };
+    EXPECT_TRUE(key(f, keys::enter));
+    EXPECT_EQ(submitted, std::vector<std::string>{"send me!"});
+    EXPECT_EQ(f.text, "");
+    EXPECT_TRUE(key(f, keys::enter));  // nothing left to call
+    EXPECT_EQ(submitted.size(), 1u);
+
+    auto owner = std::make_shared<TextField>("last");
+    TextField* field = owner.get();
+    owner->on_submit = [&owner, &submitted](const std::string& v) {
+        submitted.push_back(v);
+        owner.reset();
+    };
+    Event enter = key_event(keys::enter);
+    field->event(enter);
+    EXPECT_TRUE(enter.handled);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(submitted.back(), "last");
+}
+
+TEST(TextField, UnmatchedKeysLeaveTheHandledMarkAsItCame) {
+    TextField f("ab");
+    for (int code : {0, keys::tab, keys::escape, keys::up, int{'Q'}}) {
+        Event e = key_event(code);
+        e.handled = true;  // already claimed, as by a subclass that forwards afterwards
+        f.event(e);
+        EXPECT_TRUE(e.handled) << code;
+    }
+}
+
 TEST(TextField, EnterSubmitsASingleLineFieldAndBreaksAMultiLineOne) {
     std::vector<std::string> submitted;
     TextField single("go");
@@ -599,7 +603,9 @@ TEST(TextField, PointerPressDragAndRelease) {
     EXPECT_FALSE(send(f, pointer_event(Event::Kind::move, at(9))));
     EXPECT_EQ(f.caret, 7u);
 
-    send(f, pointer_event(Event::Kind::press, at(100), 1, true));  // Shift extends
+    Event extend = pointer_event(Event::Kind::press, at(100));
+    extend.input.shift = true;
+    send(f, extend);  // Shift extends
     EXPECT_EQ(f.anchor, 2u);
     EXPECT_EQ(f.caret, 11u);
     send(f, pointer_event(Event::Kind::press, at(-5)));
@@ -691,15 +697,29 @@ TEST(TextField, HorizontalScrollKeepsTheCaretInView) {
     EXPECT_EQ(f.first_line, 0);
 }
 
+TEST(TextField, NonFiniteScrollIsReplacedByTheNextCaretUpdate) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        SCOPED_TRACE(bad);
+        TextField f(std::string(30, 'x'));  // caret at 252 px
+        f.frame.w = 100;                    // 77 px for the text
+        f.scroll_x = bad;
+        key(f, keys::end);
+        ASSERT_TRUE(std::isfinite(f.scroll_x));
+        EXPECT_LE(f.scroll_x, 252);
+        EXPECT_GE(f.scroll_x + 77, 252);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Clipboard, text input and the scene
 
 class SceneFieldTest : public ::testing::Test {
   protected:
-    Scene scene;
-    Canvas canvas;
+    SceneDriver driver;
+    Scene& scene = driver.scene;
+    Canvas& canvas = driver.canvas;
     std::string clipboard = "unchanged";
-    double time = 1;
 
     void SetUp() override {
         canvas.begin(800, 600, scene.theme);
@@ -716,39 +736,37 @@ class SceneFieldTest : public ::testing::Test {
         return field;
     }
 
-    void frame(int code, bool ctrl, void (*flags)(Input&) = nullptr) {
+    // One frame carrying one of the platform's edit commands and no key.
+    void command(void (*flag)(Input&)) {
         Input in;
-        in.key = code;
-        in.ctrl = ctrl;
-        if (flags) flags(in);
-        time += 1;
-        scene.frame(canvas, in, time);
+        flag(in);
+        driver.frame(in);
     }
 };
 
 TEST_F(SceneFieldTest, CopyAndCutHandTheSelectionToTheScene) {
     auto field = focused_field(std::make_shared<TextField>("copy 中"));
     EXPECT_TRUE(scene.wants_text_input());
-    frame('C', true);
+    driver.key('C', true);
     EXPECT_EQ(clipboard, "copy 中");
-    frame('X', true);
+    driver.key('X', true);
     EXPECT_EQ(field->text, "");
     field->undo();
     EXPECT_EQ(field->text, "copy 中");
 
     clipboard.clear();
     field->select(5, field->text.size());
-    frame(0, false, [](Input& in) { in.copy = true; });  // the platform's copy command
+    command([](Input& in) { in.copy = true; });  // the platform's copy command
     EXPECT_EQ(clipboard, "中");
-    frame(0, false, [](Input& in) { in.cut = true; });
+    command([](Input& in) { in.cut = true; });
     EXPECT_EQ(field->text, "copy ");
 }
 
 TEST_F(SceneFieldTest, PasswordAndReadonlyFieldsBlockExport) {
     auto password = focused_field(std::make_shared<PasswordField>("mizzle"));
     EXPECT_EQ(password->selected_text(), "");
-    frame('C', true);
-    frame('X', true);
+    driver.key('C', true);
+    driver.key('X', true);
     EXPECT_EQ(clipboard, "unchanged");
     EXPECT_EQ(password->text, "mizzle");
 
@@ -756,10 +774,10 @@ TEST_F(SceneFieldTest, PasswordAndReadonlyFieldsBlockExport) {
     readonly->readonly = true;
     focused_field(readonly);
     EXPECT_FALSE(scene.wants_text_input());
-    frame('X', true);
+    driver.key('X', true);
     EXPECT_EQ(clipboard, "unchanged");
     EXPECT_EQ(readonly->text, "fixed");
-    frame('C', true);  // copy still works
+    driver.key('C', true);  // copy still works
     EXPECT_EQ(clipboard, "fixed");
 }
 
@@ -808,65 +826,24 @@ TEST(TextField, MeasuresEightPointFourPixelsPerCodePointOutsideAFrame) {
     EXPECT_EQ(plain.display("a中😀"), "a中😀");
 }
 
-// Stands in for the renderer's text hooks and records what the canvas is asked to draw.
-class RecordingRenderer {
-  public:
-    struct Drawn {
-        std::string text;
-        Vec2 at;
-        float size;
-        Color colour;
-    };
-    static inline std::vector<Drawn> drawn;
-
-    explicit RecordingRenderer(Canvas& canvas) : canvas_(canvas) {
-        drawn.clear();
-        detail::renderer_text = [](Renderer&, Canvas&, std::string_view text, Vec2 at, float size,
-                                   Color colour, int) {
-            drawn.push_back({std::string(text), at, size, colour});
-        };
-        // Byte length, so a masked value measures differently from its plain text.
-        detail::renderer_measure = [](const Renderer&, std::string_view text, float, int) {
-            return static_cast<float>(text.size());
-        };
-        canvas.renderer = reinterpret_cast<Renderer*>(&storage_);
-    }
-    ~RecordingRenderer() {
-        detail::renderer_text = nullptr;
-        detail::renderer_measure = nullptr;
-        canvas_.renderer = nullptr;
-    }
-
-    static std::vector<std::string> texts() {
-        std::vector<std::string> out;
-        for (const Drawn& d : drawn)
-            out.push_back(d.text);
-        return out;
-    }
-
-  private:
-    Canvas& canvas_;
-    int storage_ = 0;
-};
-
-bool same_colour(const Command& c, Color colour) {
-    return std::fabs(c[slot::red] - static_cast<float>((colour >> 16) & 0xFF) / 255.0f) < 1e-6f &&
-           std::fabs(c[slot::alpha] - static_cast<float>(colour >> 24) / 255.0f) < 1e-6f &&
-           std::fabs(c[slot::blue] - static_cast<float>(colour & 0xFF) / 255.0f) < 1e-6f;
+// Byte length as the text width, so a masked value measures differently from its plain text.
+float byte_length(const Renderer&, std::string_view text, float, int) {
+    return static_cast<float>(text.size());
 }
 
 std::vector<Rect> fills_of(const Canvas& canvas, Color colour) {
     std::vector<Rect> out;
     for (const Command& c : canvas.commands) {
         if (c[slot::kind] == command_kind::rounded_rect && c[slot::thickness] == 0 &&
-            same_colour(c, colour))
+            colour_of(c) == colour)
             out.push_back({c[slot::x], c[slot::y], c[slot::w], c[slot::h]});
     }
     return out;
 }
 
 TEST_F(SceneFieldTest, MeasureUsesTheFrameCanvasAndTheMaskedText) {
-    RecordingRenderer renderer(canvas);
+    TextRecorder recorder(byte_length);
+    recorder.attach(canvas);
     auto plain = focused_field(std::make_shared<TextField>());
     auto masked = std::make_shared<PasswordField>();
     scene.root()->add(masked);
@@ -924,19 +901,22 @@ TEST_F(SceneFieldTest, PaintDrawsSelectionCaretAndBlinks) {
 }
 
 TEST_F(SceneFieldTest, PaintShowsPlaceholderMaskAndClearGlyph) {
-    RecordingRenderer renderer(canvas);
+    TextRecorder recorder(byte_length);
+    recorder.attach(canvas);
     const Theme& theme = scene.theme;
     auto paint = [&](TextField& f) {
         canvas.begin(800, 600, theme);
         PaintContext context{canvas, scene, theme, 0.0};
-        RecordingRenderer::drawn.clear();
+        recorder.texts.clear();
         f.paint(context);
-        return RecordingRenderer::texts();
+        return recorder.painted_texts();
     };
     auto password = focused_field(std::make_shared<PasswordField>());
     ASSERT_FALSE(paint(*password).empty());
-    EXPECT_EQ(RecordingRenderer::drawn.front().text, "密码");
-    EXPECT_EQ(RecordingRenderer::drawn.front().colour, theme.text_disabled);
+    EXPECT_EQ(recorder.texts.front().text, "密码");
+    EXPECT_EQ(recorder.texts.front().colour, theme.text_disabled);
+    EXPECT_FLOAT_EQ(recorder.texts.front().at.x, 20);  // not scrolled, after the left inset
+    EXPECT_FLOAT_EQ(recorder.texts.front().at.y, 60 + (36 - theme.font_size) * 0.5f);
     password->value("pw");
     EXPECT_EQ(paint(*password), std::vector<std::string>{"\u2022\u2022"});
 
@@ -947,7 +927,55 @@ TEST_F(SceneFieldTest, PaintShowsPlaceholderMaskAndClearGlyph) {
     EXPECT_EQ(paint(*search), (std::vector<std::string>{"搜索…", ""}));
     search->value("q");
     EXPECT_EQ(paint(*search), (std::vector<std::string>{"q", "×"}));
-    EXPECT_FLOAT_EQ(RecordingRenderer::drawn.back().size, 18);
+    EXPECT_FLOAT_EQ(recorder.texts.back().size, 18);
+    // Centred in the 28 px box that starts 30 px before the right edge ("×" is two bytes).
+    EXPECT_FLOAT_EQ(recorder.texts.back().at.x, 10 + 220 - 30 + (28 - 2) / 2.0f);
+    EXPECT_FLOAT_EQ(recorder.texts.back().at.y, 110 + (36 - 18) / 2.0f);
+
+    auto area = std::make_shared<TextArea>();
+    area->placeholder = "备注";
+    area->frame = {10, 160, 220, 140};
+    scene.root()->add(area);
+    scene.layout(800, 600);
+    EXPECT_EQ(paint(*area), (std::vector<std::string>{"备注", ""}));
+    EXPECT_FLOAT_EQ(recorder.texts.front().at.y, 160 + 8);  // top row, not centred
+}
+
+TEST_F(SceneFieldTest, FrameAndTextColoursFollowFocusAndEnabled) {
+    TextRecorder recorder(byte_length);
+    recorder.attach(canvas);
+    const Theme& theme = scene.theme;
+    auto field = focused_field(std::make_shared<TextField>("abc"));
+    struct Case {
+        bool focused, enabled;
+        Color stroke;
+        float thickness;
+        Color text;
+    };
+    const Case cases[] = {
+        {true, true, theme.focus, 1.5f, theme.text},
+        {false, true, theme.separator, 1.0f, theme.text},
+        {false, false, theme.separator, 1.0f, theme.text_disabled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "focused " << c.focused << " enabled " << c.enabled);
+        scene.focus(c.focused ? field : nullptr);
+        field->enabled = c.enabled;
+        canvas.begin(800, 600, theme);
+        recorder.texts.clear();
+        PaintContext context{canvas, scene, theme, 0.0};
+        field->paint(context);
+        const auto drawn = shapes(canvas);
+        ASSERT_GE(drawn.size(), 2u);
+        expect_shape(drawn[0], command_kind::rounded_rect, field->bounds, theme.track,
+                     theme.radius);
+        EXPECT_FLOAT_EQ(drawn[0][slot::thickness], 0);
+        expect_shape(drawn[1], command_kind::rounded_rect, field->bounds, c.stroke, theme.radius);
+        EXPECT_FLOAT_EQ(drawn[1][slot::thickness], c.thickness);
+        ASSERT_EQ(recorder.texts.size(), 1u);
+        EXPECT_EQ(recorder.texts[0].text, "abc");
+        EXPECT_EQ(recorder.texts[0].colour, c.text);
+    }
 }
 
 TEST_F(SceneFieldTest, MultiLinePaintDrawsVisibleLinesAndOneSelectionBlockEach) {
@@ -960,14 +988,16 @@ TEST_F(SceneFieldTest, MultiLinePaintDrawsVisibleLinesAndOneSelectionBlockEach) 
     scene.layout(800, 600);
     area->first_line = 2;
     {
-        RecordingRenderer renderer(canvas);
+        TextRecorder recorder(byte_length);
+        recorder.attach(canvas);
         canvas.begin(800, 600, scene.theme);
         PaintContext context{canvas, scene, scene.theme, 0.0};
         area->paint_text(context);
         // Rows at y = 8 + (i - 2) * 22 inside the box 5..135: lines 1 to 7 touch it.
-        EXPECT_EQ(RecordingRenderer::texts(),
+        EXPECT_EQ(recorder.painted_texts(),
                   (std::vector<std::string>{"l1", "l2", "l3", "l4", "l5", "l6", "l7"}));
     }
+    canvas.renderer = nullptr;
     area->first_line = 0;
     area->select(1, 7);  // "1" of line 0, all of line 1, "l" of line 2
     canvas.begin(800, 600, scene.theme);
@@ -1023,7 +1053,8 @@ TEST(TextFieldFamily, DefaultConstructions) {
     }
     TextArea area("x\ny");
     EXPECT_EQ(area.caret, 3u);
-    EXPECT_EQ(rejection([] { PasswordField p("\xC0\x80"); }), "Invalid UTF-8");
+    expect_throw_message<std::invalid_argument>([] { PasswordField p("\xC0\x80"); },
+                                                "Invalid UTF-8");
 }
 
 TEST(SearchField, ClearStripEmptiesTheValueAsOneUndoStep) {

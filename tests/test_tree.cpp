@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -322,6 +323,21 @@ TEST(TreePointer, PressTogglesInsideTheIndentedZoneThenSelects) {
     }
 }
 
+// Opening a node whose hidden branch repeats a node fails at the press that opens it, before
+// anything is selected or reported.
+TEST(TreePointer, OpeningOntoAMalformedBranchThrowsAtOnce) {
+    Forest f;
+    f.a->expanded = false;
+    f.a1->nodes.push_back(f.b);  // b would show twice once a opens
+    int changes = 0;
+    f.view.on_change = [&](Widget&) { ++changes; };
+    Event press = pointer_event(Event::Kind::press, {20, 6 + 34 + 10});  // a's toggle zone
+    expect_throw_message<std::invalid_argument>([&] { f.view.event(press); }, "Tree cycle/depth");
+    EXPECT_EQ(f.view.selection, nullptr);
+    EXPECT_FALSE(f.a->selected);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST(TreePointer, WheelScrollsTwoRowsPerNotchWithinTheContent) {
     TreeView view;
     std::vector<Node> nodes;
@@ -386,6 +402,41 @@ TEST(TreeNodeRow, ReleaseAndKeys) {
     Event up = key_event(keys::up);
     node.event(up);
     EXPECT_FALSE(up.handled);
+}
+
+// Widgets owned only by their parent, whose on_change removes them from it: the rest of the
+// event (the node's activation, the view's scrolling) still runs on a live widget.
+TEST(TreeCallbacks, MayDropTheLastOwner) {
+    const auto holder = std::make_shared<Widget>();
+    std::string log;
+    const auto drop_on_change = [&log, parent = holder.get()](Widget& w) {
+        log += 'C';
+        parent->remove(w.shared_from_this());
+    };
+
+    std::weak_ptr<TreeNode> node_watch = holder->emplace<TreeNode>("n");
+    TreeNode* node = node_watch.lock().get();  // from here on the parent is the only owner
+    node->bounds = {0, 0, 200, 34};
+    node->on_change = drop_on_change;
+    node->on_activate = [&log](Widget&) { log += 'A'; };
+    Event release = pointer_event(Event::Kind::release, {50, 10});
+    node->event(release);
+    EXPECT_TRUE(release.handled);
+    EXPECT_EQ(log, "CA");
+    EXPECT_TRUE(node_watch.expired());
+
+    log.clear();
+    std::weak_ptr<TreeView> view_watch = holder->emplace<TreeView>();
+    TreeView* view = view_watch.lock().get();
+    Node root = make("root");
+    root->node(make("leaf"));
+    view->root(root);
+    view->on_change = drop_on_change;
+    Event down = key_event(keys::down);
+    view->event(down);
+    EXPECT_TRUE(down.handled);
+    EXPECT_EQ(log, "C");
+    EXPECT_TRUE(view_watch.expired());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -457,6 +508,19 @@ TEST_F(TreeScene, NarrowViewPaintsWithoutNegativeSizes) {
     view->root(only);
     view->select(only);
     EXPECT_NO_THROW(frame(Input{}));
+}
+
+// However tall the view, every row is painted: the painted range never overflows.
+TEST_F(TreeScene, TallViewPaintsEveryRow) {
+    for (const float height : {1e30f, std::numeric_limits<float>::max()}) {
+        scene.root()->clear();
+        auto view = scene.root()->emplace<TreeView>();
+        view->frame = {0, 0, 260, height};
+        for (int i = 0; i < 5; ++i)
+            view->root(make(std::to_string(i)));
+        frame(Input{});
+        EXPECT_EQ(texts.size(), 5u) << height;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <stdexcept>
 
@@ -106,6 +107,38 @@ class ClipRestore {
   private:
     Canvas& canvas_;
     Rect saved_;
+};
+
+// A shaped clip around a control's rows or text. When a call in between throws (a duplicate
+// row ID, the command limit), the clip and everything drawn inside it are taken back, so the
+// canvas is not left with an open clip that would cut every later control of the frame.
+class ShapedClip {
+  public:
+    ShapedClip(Canvas& canvas, Rect rect, float radius)
+        : canvas_(canvas), mark_(canvas.commands.size()), depth_(canvas.clip_stack.size()) {
+        canvas.push_clip(rect, radius);
+    }
+    ~ShapedClip() {
+        if (closed_ || canvas_.clip_stack.size() <= depth_) return;
+        if (canvas_.commands.size() > mark_)
+            canvas_.commands.erase(canvas_.commands.begin() + static_cast<std::ptrdiff_t>(mark_),
+                                   canvas_.commands.end());
+        canvas_.current_clip = canvas_.clip_stack[depth_];
+        canvas_.clip_stack.resize(depth_);
+    }
+    ShapedClip(const ShapedClip&) = delete;
+    ShapedClip& operator=(const ShapedClip&) = delete;
+
+    void pop() {
+        canvas_.pop_clip();
+        closed_ = true;
+    }
+
+  private:
+    Canvas& canvas_;
+    std::size_t mark_;
+    std::size_t depth_;
+    bool closed_ = false;
 };
 
 // Popups float over the whole frame: they are hit and drawn against the frame, not against
@@ -234,7 +267,8 @@ bool Ui::slider(const std::string& id, Rect r, float& value, float min, float ma
 //   select_all   select the whole text
 //   left, right  caret to the previous / next code-point boundary; drop the selection
 //   home, end    caret to 0 / the end; drop the selection
-//   backspace    selection: empty the text; else remove the code point before the caret
+//   backspace    selection: empty the text (the selection stays, now over nothing);
+//                else remove the code point before the caret
 //   del          selection: empty the text; else remove the code point at the caret
 //   typed+paste  bytes below 32 and 127 dropped; replaces a selection, else inserts at the caret
 //
@@ -264,13 +298,12 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
         if (input.end) caret = size;
         if (input.left || input.right || input.home || input.end) selected = false;
 
-        // Deleting a selection empties the text and ends the selection.
+        // Deleting a selection empties the text; only typing or a caret key ends it.
         std::size_t from = caret;
         std::size_t to = caret;
         if ((input.backspace || input.del) && selected) {
             from = 0;
             to = size;
-            selected = false;
         } else {
             if (input.backspace) from = detail::prev(text, from);
             if (input.del) to = detail::next(text, to);
@@ -304,7 +337,7 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
     Canvas& c = *canvas;
     const Theme& theme = c.theme;
     face(r, hit(r), false, false);
-    c.push_clip({r.x + 8, r.y + 2, std::max(r.w - 16, 0.0f), std::max(r.h - 4, 0.0f)}, 4);
+    ShapedClip clip(c, {r.x + 8, r.y + 2, std::max(r.w - 16, 0.0f), std::max(r.h - 4, 0.0f)}, 4);
     const float font = font_size();
     const float y = label_y(r, font);
     const float full = c.text_width(text, font, kTextWeight);
@@ -326,7 +359,7 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
         const float x = r.x + 9 + caret_x - s.scroll;
         c.line({x, y}, {x, y + font}, theme.text, 1);
     }
-    c.pop_clip();
+    clip.pop();
     return edited;
 }
 
@@ -455,13 +488,13 @@ void Ui::draw_popup() {
     c.current_clip = whole_frame(c);
     const float size = font_size();
     c.fill(popup.box, theme.surface, theme.radius);
-    c.push_clip(popup.box, theme.radius);
+    ShapedClip clip(c, popup.box, theme.radius);
     for (std::size_t k = 0; k < popup.count; ++k) {
         const PopupRow& row = popup.rows[k];
         if (row.highlighted) c.fill(row.rect, theme.hover, 6);
         c.text(row.text, {row.rect.x + 8, row.rect.y + 8}, size, theme.text, kTextWeight);
     }
-    c.pop_clip();
+    clip.pop();
 }
 
 bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& items, int& selected,
@@ -476,7 +509,7 @@ bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& ite
     if (hit(r)) scroll -= static_cast<double>(input.wheel) * row_height;
     s.scroll = static_cast<float>(clamp_finite(scroll, 0, max_scroll));
 
-    c.push_clip(r, theme.radius);
+    ShapedClip rows(c, r, theme.radius);
     const auto row_rect = [&](std::size_t i) {
         const double y = r.y + static_cast<double>(i) * row_height - s.scroll;
         return Rect{r.x, static_cast<float>(y), r.w, row_height};
@@ -488,7 +521,8 @@ bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& ite
             changed = true;
         }
     }
-    // Rows outside the clip would draw nothing visible; skip them.
+    // Every row has interacted before any is drawn, so only this frame's selection is drawn
+    // as selected. Rows outside the clip would draw nothing visible; skip them.
     const Rect clip = c.current_clip;
     const float size = font_size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -502,7 +536,7 @@ bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& ite
         c.text(items[i], {row.x + 12, row.y + (row_height - size) / 2 - 1}, size, theme.text,
                kTextWeight);
     }
-    c.pop_clip();
+    rows.pop();
     return changed;
 }
 
@@ -525,6 +559,8 @@ bool Ui::material_settings(const std::string& id, Rect r, Theme& theme) {
         child_id(id, "/");
         child.append(row.caption);
         slider(child, {r.x + 20, y + 18, r.w - 40, 24}, theme.*row.field, 0, row.max);
+        // Written after its slider has run, so that while dragging the figure matches the knob
+        // drawn in the same frame instead of trailing it by one frame.
         c.text(format_2(theme.*row.field), {r.x + r.w - 60, y}, 13, c.theme.text, kTextWeight);
     }
 

@@ -8,6 +8,11 @@
 // the button: the scene delivers the release to the widget that took the press wherever
 // the pointer is, so dragging off a button cancels it.
 //
+// A callback may remove its own control from the tree (a dialog closing on its button, a
+// page rebuilt on a selection). Handlers that run callbacks hold the control alive until
+// they return, so the callbacks and everything after them run on a live object even when
+// the caller held no owning reference.
+//
 //   event                           Button     ToggleButton            RadioButton
 //   press                           -          -                       -
 //   release inside bounds / key     activate   flip, then activate     switch on, activate
@@ -16,6 +21,7 @@
 #include "veltrin/ui/buttons.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace veltrin::ui {
 
@@ -55,6 +61,7 @@ Button::~Button() = default;
 
 void Button::event(Event& event) {
     if (!enabled || !is_trigger(event, *this)) return;
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     activate();
     event.handled = true;
 }
@@ -84,6 +91,7 @@ void ToggleButton::selected(bool on) {
 // already sees the new state; a group's selector relies on this to re-select its option.
 void ToggleButton::event(Event& event) {
     if (!enabled || !is_trigger(event, *this)) return;
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     selected(!selected_);
     activate();
     event.handled = true;
@@ -119,6 +127,7 @@ RadioButton::~RadioButton() = default;
 
 void RadioButton::event(Event& event) {
     if (!enabled || !is_trigger(event, *this)) return;
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     selected(true);
     activate();
     event.handled = true;
@@ -213,7 +222,9 @@ void ButtonGroup::select(int index) {
     const int last = static_cast<int>(children.size()) - 1;
     const int previous = selected_index;
     selected_index = std::clamp(index, -1, last);
-    const auto copy = children;  // a child's on_change may edit the group
+    // A child's on_change may edit the group, or drop the group's last owner.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
+    const auto copy = children;
     int k = 0;
     for (const auto& child : copy) {
         if (auto* toggle = dynamic_cast<ToggleButton*>(child.get())) {

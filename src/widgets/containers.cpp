@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "veltrin/ui/scene.hpp"
 
@@ -64,9 +66,8 @@ Tabs::Tabs() : Panel() {
 Tabs::~Tabs() = default;
 
 void Tabs::show_selected_page() {
-    const auto pages = children;  // a visibility callback cannot invalidate the loop
-    for (std::size_t k = 0; k < pages.size(); ++k)
-        pages[k]->visible = static_cast<std::int32_t>(k) == selected;
+    for (std::size_t k = 0; k < children.size(); ++k)
+        children[k]->visible = static_cast<std::int32_t>(k) == selected;
 }
 
 void Tabs::select(int index) {
@@ -121,7 +122,12 @@ void Tabs::event(Event& e) {
         }
         e.handled = true;
     } else if (e.kind == Event::Kind::key && (e.key == keys::left || e.key == keys::right)) {
-        select(selected + (e.key == keys::left ? -1 : 1));
+        // `selected` is public and may hold any value until the next layout: step in 64 bits
+        // so that the extremes cannot overflow, then let select() clamp.
+        const std::int64_t next = std::int64_t{selected} + (e.key == keys::left ? -1 : 1);
+        select(static_cast<int>(
+            std::clamp<std::int64_t>(next, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max())));
         e.handled = true;
     }
 }
@@ -265,9 +271,13 @@ void ScrollPane::scroll(float y) {
 
 void ScrollPane::layout(Scene& scene) {
     Panel::layout(scene);
+    bool any = false;
     float bottom = 0;
     for (const auto& child : children) {
-        if (child->visible) bottom = std::max(bottom, child->frame.y + child->frame.h + inset);
+        if (!child->visible) continue;
+        const float edge = child->frame.y + child->frame.h + inset;
+        bottom = any ? std::max(bottom, edge) : edge;
+        any = true;
     }
     content_height = bottom;
     scroll(scroll_);
@@ -314,13 +324,9 @@ void ScrollPane::event(Event& e) {
             if (!scrollable() || !(e.position.x > bounds.x + bounds.w - kBarStrip)) return;
             const Rect t = thumb();
             dragging = true;
-            if (t.contains(e.position)) {
-                grab = e.position.y - t.y;
-            } else {
-                // A press on the track jumps so that the thumb centres on the pointer.
-                grab = t.h / 2;
-                drag_to(e.position.y);
-            }
+            // Off the thumb, the grab point is the thumb's middle: the move that follows the
+            // press (the scene sends one in the same frame) centres the thumb on the pointer.
+            grab = t.contains(e.position) ? e.position.y - t.y : t.h / 2;
             e.handled = true;
             break;
         }

@@ -7,6 +7,7 @@
 #include "veltrin/ui/dialogs.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -46,8 +47,15 @@ void Dialog::event(Event& e) {
             break;
         case Event::Kind::move:
             if (dragging) {
-                frame.x = e.position.x + drag_origin.x - drag_start.x;
-                frame.y = e.position.y + drag_origin.y - drag_start.y;
+                // A non-finite pointer (or a sum that overflows) would leave a frame that
+                // every later placement rejects, breaking each following frame of the scene:
+                // such a move leaves the dialog where it is.
+                const float x = e.position.x + drag_origin.x - drag_start.x;
+                const float y = e.position.y + drag_origin.y - drag_start.y;
+                if (std::isfinite(x) && std::isfinite(y)) {
+                    frame.x = x;
+                    frame.y = y;
+                }
                 e.handled = true;
             }
             break;
@@ -223,7 +231,7 @@ void CommandPalette::command(std::string label, std::function<void()> action) {
 }
 
 void CommandPalette::search(std::string text) {
-    query->value(std::move(text));
+    if (query) query->value(std::move(text));
     filter();
 }
 

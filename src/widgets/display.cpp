@@ -194,6 +194,9 @@ void Breadcrumb::event(Event& event) {
         for (int i = 0; i < spans; ++i) {
             const auto k = static_cast<std::size_t>(i);
             if (positions[k] <= event.position.x && event.position.x < positions[k + 1]) {
+                // Navigating usually rebuilds the page, this breadcrumb included: stay alive
+                // until the callbacks have returned, even when the caller held no owner.
+                const std::shared_ptr<Widget> keep = weak_from_this().lock();
                 current = i;
                 if (on_navigate) on_navigate(i);
                 changed();
@@ -209,7 +212,10 @@ void Breadcrumb::event(Event& event) {
             // `current` is a public field and `items` may have shrunk: only ever navigate
             // to an item that exists.
             current = std::clamp(current, 0, count - 1);
-            if (on_navigate) on_navigate(current);
+            if (on_navigate) {
+                const std::shared_ptr<Widget> keep = weak_from_this().lock();
+                on_navigate(current);
+            }
             event.handled = true;
             break;
         case keys::left:

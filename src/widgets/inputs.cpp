@@ -25,8 +25,15 @@ namespace veltrin::ui {
 
 namespace detail {
 
+namespace {
+constexpr int kMaxFractionDigits = 1074;  // the exact expansion of the smallest subnormal
+}  // namespace
+
 std::string number(double value, int decimals) {
-    decimals = std::max(decimals, 0);
+    // No double has more than 1074 digits after the point, so digits asked for beyond that
+    // are zeros that the trimming below removes again: capping them gives the same text
+    // without a buffer the size of an arbitrary int.
+    decimals = std::clamp(decimals, 0, kMaxFractionDigits);
     // Fixed notation of the largest double has 309 integer digits; sign, point and the
     // decimals come on top.
     std::string out(320 + static_cast<std::size_t>(decimals), '\0');
@@ -75,7 +82,9 @@ bool is_digit(char c) {
 }
 
 // The whole text as a finite double. Parsing is locale-independent, so "3.5" means 3.5
-// whatever the process locale; a leading '+' is allowed as in the typed form.
+// whatever the process locale; a leading '+' is allowed as in the typed form, and an
+// exponent ("1e3", only reachable by writing `text` directly) as the standard conversion
+// allows it.
 bool parse_number(const std::string& text, double& out) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -85,7 +94,7 @@ bool parse_number(const std::string& text, double& out) {
     }
     if (first == last) return false;
     double v = 0;
-    const auto result = std::from_chars(first, last, v, std::chars_format::fixed);
+    const auto result = std::from_chars(first, last, v, std::chars_format::general);
     if (result.ec != std::errc{} || result.ptr != last || !std::isfinite(v)) return false;
     out = v;
     return true;

@@ -8,7 +8,8 @@
 //   [SECTION] Paginator
 //
 // List geometry, all in doubles so that a million rows or an absurd column count never
-// overflows an int (h = row_height(), cols = columns_count(), n = item count):
+// overflows an int (h = row_height(), cols = columns_count(), n = item count, inset =
+// margin(), which reads a non-finite `inset` as 0 so that it cannot make the clip invalid):
 //
 //   cell i          column i mod cols, row i div cols; top = inset + row * h - scroll
 //   content height  h * ceil(n / cols) + 2 * inset
@@ -54,6 +55,13 @@ int clamp_index(double v, double lo, double hi) {
     return static_cast<int>(v);
 }
 
+// A geometry value computed in doubles as a float, saturating at the largest finite floats
+// (huge cell heights times many rows overflow a float); NaN stays NaN.
+float to_float(double v) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -kMax, kMax));
+}
+
 }  // namespace
 
 // [SECTION] ListBox
@@ -73,6 +81,10 @@ float ListBox::row_height() const {
     return h >= 1 ? h : 1;  // NaN gives 1 too
 }
 
+double ListBox::margin() const {
+    return std::isfinite(inset) ? double(inset) : 0.0;
+}
+
 std::int64_t ListBox::item_count() const {
     return static_cast<std::int64_t>(
         std::min<std::size_t>(items.size(), std::numeric_limits<std::int32_t>::max()));
@@ -81,8 +93,8 @@ std::int64_t ListBox::item_count() const {
 float ListBox::max_scroll() const {
     const std::int64_t cols = std::max(columns_count(), 1);
     const std::int64_t rows = (item_count() + cols - 1) / cols;
-    const double content = double(row_height()) * double(rows) + 2.0 * double(inset);
-    return static_cast<float>(positive(content - double(frame.h)));
+    const double content = double(row_height()) * double(rows) + 2.0 * margin();
+    return to_float(positive(content - double(frame.h)));
 }
 
 void ListBox::scroll(float y) {
@@ -93,12 +105,14 @@ void ListBox::ensure_visible() {
     if (selected < 0) return;
     const double h = row_height();
     const double top = h * double(selected / std::max(columns_count(), 1));
-    const double view = double(frame.h) - 2.0 * double(inset);
-    if (scroll_ > top) scroll(static_cast<float>(top));
-    if (top + h > double(scroll_) + view) scroll(static_cast<float>(top + h - view));
+    const double view = double(frame.h) - 2.0 * margin();
+    if (scroll_ > top) scroll(to_float(top));
+    if (top + h > double(scroll_) + view) scroll(to_float(top + h - view));
 }
 
 void ListBox::select(int index) {
+    // on_change may drop the list's last owner; on_select still runs on a live list.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     const std::int64_t n = item_count();
     const int next = n == 0 ? -1 : clamp_index(index, -1, double(n - 1));
     if (next == selected) {
@@ -117,18 +131,21 @@ std::string ListBox::selected_item() const {
 }
 
 void ListBox::event(Event& event) {
+    // A selection callback may drop the list's last owner before on_open runs.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     const std::int64_t n = item_count();
     const int cols = std::max(columns_count(), 1);
     const double h = row_height();
     switch (event.kind) {
         case Event::Kind::press: {
             event.handled = true;
-            const double inner_w = positive(double(bounds.w) - 2.0 * double(inset));
+            const double pad = margin();
+            const double inner_w = positive(double(bounds.w) - 2.0 * pad);
             const double cw = std::max(1.0, inner_w / cols);
-            double column = std::trunc((double(event.position.x) - bounds.x - inset) / cw);
+            double column = std::trunc((double(event.position.x) - bounds.x - pad) / cw);
             column = std::clamp(column, 0.0, double(cols - 1));
             const double row =
-                std::trunc((double(event.position.y) - bounds.y - inset + scroll_) / h);
+                std::trunc((double(event.position.y) - bounds.y - pad + scroll_) / h);
             const double index = row * cols + column;
             if (!(index >= 0 && index < double(n))) return;  // also NaN
             const int chosen = static_cast<int>(index);
@@ -137,7 +154,7 @@ void ListBox::event(Event& event) {
             return;
         }
         case Event::Kind::wheel:
-            scroll(static_cast<float>(double(scroll_) - double(event.wheel) * h));
+            scroll(to_float(double(scroll_) - double(event.wheel) * h));
             event.handled = true;
             return;
         case Event::Kind::key:
@@ -193,24 +210,27 @@ void ListBox::paint(PaintContext& context) {
     if (glass) canvas.glass(bounds, theme, theme.panel_radius);
     if (focused()) canvas.stroke(bounds, theme.focus, 1, theme.panel_radius);
 
-    const Rect inner{bounds.x + inset, bounds.y + inset,
-                     static_cast<float>(positive(double(bounds.w) - 2.0 * double(inset))),
-                     static_cast<float>(positive(double(bounds.h) - 2.0 * double(inset)))};
+    const double pad = margin();
+    const Rect inner{to_float(bounds.x + pad), to_float(bounds.y + pad),
+                     to_float(positive(double(bounds.w) - 2.0 * pad)),
+                     to_float(positive(double(bounds.h) - 2.0 * pad))};
     canvas.push_clip(inner, kClipRadius);
 
     const std::int64_t n = item_count();
     const std::int64_t cols = std::max(columns_count(), 1);
     const float h = row_height();
-    const std::int64_t first_row = static_cast<std::int64_t>(std::trunc(double(scroll_) / h));
+    // The scroll is clamped to the content, but an unplaced list may have a frame that
+    // disagrees with its bounds: never start past the last row.
+    const std::int64_t first_row =
+        static_cast<std::int64_t>(std::min(std::trunc(double(scroll_) / h), double(n)));
     const std::int64_t visible_rows =
         static_cast<std::int64_t>(std::min(std::trunc(double(inner.h) / h) + 2, double(n) + 2));
     const std::int64_t first = std::min(first_row * cols, n);
     const std::int64_t last = std::min(n, first + visible_rows * cols);
     const float cw = inner.w / static_cast<float>(cols);
     for (std::int64_t i = first; i < last; ++i) {
-        const Rect cell{
-            inner.x + static_cast<float>(i % cols) * cw,
-            static_cast<float>(double(inner.y) + double(i / cols) * h - double(scroll_)), cw, h};
+        const Rect cell{inner.x + static_cast<float>(i % cols) * cw,
+                        to_float(double(inner.y) + double(i / cols) * h - double(scroll_)), cw, h};
         paint_item(context, cell, static_cast<int>(i));
     }
     canvas.pop_clip();
@@ -409,8 +429,9 @@ void Paginator::paint(PaintContext& context) {
     const Rect& b = bounds;
     surface(context, false, -1);
     centered(context, "\xE2\x80\xB9", {b.x, b.y, kPageButton, b.h}, theme.text, 22, kTextWeight);
-    centered(context, std::to_string(page + 1) + " / " + std::to_string(pages_), b, theme.text, 0,
-             kTextWeight);
+    // `page` is a public field: page + 1 is formed in 64 bits so that any stored value shows.
+    centered(context, std::to_string(std::int64_t{page} + 1) + " / " + std::to_string(pages_), b,
+             theme.text, 0, kTextWeight);
     centered(context, "\xE2\x80\xBA", {b.x + b.w - kPageButton, b.y, kPageButton, b.h}, theme.text,
              22, kTextWeight);
 }

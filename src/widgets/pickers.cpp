@@ -226,7 +226,8 @@ void ColorPicker::event(Event& event) {
 void ColorPicker::paint(PaintContext& context) {
     const Rect& b = bounds;
     surface(context, false, context.theme.radius);
-    context.canvas.fill({b.x + 10, b.y + 8, 22, b.h - 16}, color_, 5);
+    // A picker lower than its swatch margins still paints (a negative height is refused).
+    context.canvas.fill({b.x + 10, b.y + 8, 22, std::max(0.0f, b.h - 16)}, color_, 5);
     context.canvas.text(hex_code(color_), {b.x + 44, b.y + (b.h - 13) * 0.5f}, 13,
                         context.theme.text, 400);
 }
@@ -532,16 +533,19 @@ void Calendar::paint(PaintContext& context) {
 // [SECTION] TimePicker
 // ---------------------------------------------------------------------------------------------
 
-TimePicker::TimePicker() : Panel(std::string{}) {
+TimePicker::TimePicker() : Panel(std::string{}), self_(std::make_shared<TimePicker*>(this)) {
     glass = false;
     inset = 0;
     frame = {0, 0, 330, 36};
-    const auto make = [this](double initial, double maximum) {
+    const std::weak_ptr<TimePicker*> picker = self_;
+    const auto make = [this, picker](double initial, double maximum) {
         auto spinner = emplace<Spinner>(initial);
         spinner->range(0, maximum);
         spinner->decimals(0);
-        // The spinners are this picker's own children, so they never outlive it.
-        spinner->on_change = [this](Widget&) { changed(); };
+        // The spinners are public and may be kept after the picker is gone.
+        spinner->on_change = [picker](Widget&) {
+            if (const auto self = picker.lock()) (*self)->changed();
+        };
         return spinner;
     };
     hours = make(12, 23);

@@ -94,11 +94,20 @@ void Slider::drag(Vec2 p) {
 
 void Slider::event(Event& e) {
     switch (e.kind) {
-        case Event::Kind::press:
-            drag(e.position);
+        case Event::Kind::press: {
+            // The drag is already under way when the press moves the value, so a change
+            // callback sees `dragging`; a press whose move is refused leaves it as it was.
+            const bool was_dragging = dragging;
             dragging = true;
+            try {
+                drag(e.position);
+            } catch (...) {
+                dragging = was_dragging;
+                throw;
+            }
             e.handled = true;
             return;
+        }
         case Event::Kind::move:
             if (!dragging) return;
             drag(e.position);
@@ -179,17 +188,25 @@ Rect ScrollBar::thumb() const {
 }
 
 void ScrollBar::event(Event& e) {
-    if (e.kind == Event::Kind::press) {
-        // Remember where the thumb was taken so that it does not jump under the pointer; a
-        // press beside the thumb centres it on the pointer.
-        const Rect t = thumb();
-        if (t.contains(e.position)) {
-            grab = vertical ? e.position.y - t.y : e.position.x - t.x;
-        } else {
-            grab = thumb_length() / 2;
-        }
+    if (e.kind != Event::Kind::press) {
+        Slider::event(e);
+        return;
     }
-    Slider::event(e);
+    // Remember where the thumb was taken so that it does not jump under the pointer; a
+    // press beside the thumb centres it on the pointer.
+    const float previous_grab = grab;
+    const Rect t = thumb();
+    if (t.contains(e.position)) {
+        grab = vertical ? e.position.y - t.y : e.position.x - t.x;
+    } else {
+        grab = thumb_length() / 2;
+    }
+    try {
+        Slider::event(e);
+    } catch (...) {
+        grab = previous_grab;
+        throw;
+    }
 }
 
 void ScrollBar::drag(Vec2 p) {
@@ -226,12 +243,11 @@ void RangeSlider::values(double a, double b) {
 void RangeSlider::range(double lo, double hi) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi))
         throw std::invalid_argument("Slider range");
+    // Both ends are checked before anything is stored, so a rejected call changes nothing.
     if (!std::isfinite(low) || !std::isfinite(high)) throw std::invalid_argument("Range value");
-    minimum = lo;
-    maximum = hi;
-    // The inherited single value is not shown; keep it in range without reporting it, so that
-    // a change notification always means the thumbs moved.
-    value_ = std::isfinite(value_) ? clamp_to(value_, lo, hi) : lo;
+    // The inherited single value is re-clamped (and reported when it moves) like any
+    // slider's, then the thumbs.
+    Slider::range(lo, hi);
     values(low, high);
 }
 
@@ -250,6 +266,7 @@ void RangeSlider::drag(Vec2 p) {
 
 void RangeSlider::event(Event& e) {
     if (e.kind == Event::Kind::press) {
+        const std::int32_t previous_active = active;
         const double v = minimum + track_ratio(e.position) * (maximum - minimum);
         if (low == high) {
             // Coincident thumbs: take the one that can follow the pointer, otherwise a pair
@@ -258,9 +275,16 @@ void RangeSlider::event(Event& e) {
         } else {
             active = std::abs(v - high) < std::abs(v - low) ? 1 : 0;
         }
+        try {
+            Slider::event(e);  // sets `dragging` and drags the active thumb
+        } catch (...) {
+            active = previous_active;
+            throw;
+        }
+        return;
     }
     if (e.kind != Event::Kind::key) {
-        Slider::event(e);  // press, move and release drag the active thumb
+        Slider::event(e);  // move and release drag the active thumb
         return;
     }
     const double current = active == 1 ? high : low;

@@ -367,6 +367,10 @@ void PropertyGrid::property(std::string name, Value value) {
 }
 
 void PropertyGrid::update(const std::string& name, Value value) {
+    // Editors call this while they, not the grid, are the event's target: an on_change that
+    // drops the grid's last owner (a page rebuilt from scratch) must not leave the rest of
+    // this call running on a destroyed grid.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     // Report copies: an on_change or on_property that rebuilds the grid may replace or erase
     // the stored entry (and the name may live in a container it rebuilds).
     const std::string key = name;

@@ -130,7 +130,12 @@ bool TextField::accepts(const std::string&) const {
 }
 
 void TextField::submit() {
-    if (on_submit) on_submit(text);
+    if (!on_submit) return;
+    // The callback gets its own copies: it may clear or replace the value (which would change
+    // a reference to `text` under it), reassign on_submit, or release the field's last owner.
+    const std::function<void(const std::string&)> callback = on_submit;
+    const std::string submitted = text;
+    callback(submitted);
 }
 
 void TextField::value(std::string v) {
@@ -349,7 +354,9 @@ void TextField::ensure_caret() {
     const auto at = static_cast<std::size_t>(caret);
     const float x = measure_range(line_start(at), at);
     const float avail = std::max(1.0f, frame.w - inset_left() - inset_right() - kScrollSlack);
-    if (x < scroll_x) {
+    // Written so that a NaN scroll_x (the field is public) is replaced instead of surviving
+    // every later comparison and making each paint fail.
+    if (!(x >= scroll_x)) {
         scroll_x = x;
     } else if (x > scroll_x + avail) {
         scroll_x = x - avail;
@@ -452,7 +459,8 @@ void TextField::event(Event& e) {
     const int key = e.key;
     const bool selection = caret != anchor;
     const auto here = static_cast<std::size_t>(boundary(caret));
-    e.handled = true;
+    // Rows that apply mark the event handled; an unmatched key leaves the flag as it came.
+    bool matched = true;
     if (in.select_all || (ctrl && key == 'A')) {
         anchor = 0;
         caret = text.size();
@@ -460,9 +468,10 @@ void TextField::event(Event& e) {
     } else if (in.copy || (ctrl && key == 'C')) {
         if (!password) copy_selection();
     } else if (in.cut || (ctrl && key == 'X')) {
-        if (password || readonly) return;
-        copy_selection();
-        replace_selection("");
+        if (!password && !readonly) {
+            copy_selection();
+            replace_selection("");
+        }
     } else if (in.undo || (ctrl && key == 'Z' && !shift)) {
         undo();
     } else if (in.redo || (ctrl && key == 'Y') || (ctrl && shift && key == 'Z')) {
@@ -513,8 +522,9 @@ void TextField::event(Event& e) {
             key == keys::up ? std::max<std::int64_t>(line - 1, 0) : line + 1;
         move(offset_in_line(target, x), shift);
     } else {
-        e.handled = false;
+        matched = false;
     }
+    if (matched) e.handled = true;
 }
 
 // ---------------------------------------------------------------------------------------

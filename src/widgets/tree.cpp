@@ -63,14 +63,22 @@ struct detail::TreeWalk {
             check(child.get(), depth + 1, forbidden);
     }
 
-    // The visible rows below and including `node`.
-    void rows(const std::shared_ptr<TreeNode>& node, int depth,
-              std::vector<TreeView::Row>& out) const {
+    // Calls visit(holder, depth) for each visible row below and including `node`, in row
+    // order; `holder` is the shared pointer in `roots` or in the parent's `nodes`.
+    template <class Visit>
+    void rows(const std::shared_ptr<TreeNode>& node, int depth, Visit& visit) const {
         admit(node.get(), depth);
-        out.push_back({node, depth});
+        visit(node, depth);
         if (!node->expanded) return;
         for (const auto& child : node->nodes)
-            rows(child, depth + 1, out);
+            rows(child, depth + 1, visit);
+    }
+
+    // Every visible row of a view's roots, each root at depth 0.
+    template <class Visit>
+    void rows(const std::vector<std::shared_ptr<TreeNode>>& roots, Visit&& visit) const {
+        for (const auto& node : roots)
+            rows(node, 0, visit);
     }
 };
 
@@ -109,6 +117,8 @@ void TreeNode::node(std::shared_ptr<TreeNode> child) {
 }
 
 void TreeNode::event(Event& event) {
+    // on_change may drop the node's last owner before activate() runs.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
     if (event.kind == Event::Kind::release) {
         if (!bounds.contains(event.position)) return;
         if (event.position.x < bounds.x + kNodeToggleZone && !nodes.empty()) expanded = !expanded;
@@ -158,7 +168,7 @@ void TreeView::root(std::shared_ptr<TreeNode> node) {
     if (!node) throw std::invalid_argument("Null tree root");
     roots.push_back(std::move(node));
     try {
-        rows();
+        visible_rows();  // the row walk and its checks, without building the rows
     } catch (...) {
         roots.pop_back();  // a refused root leaves the view as it was
         throw;
@@ -167,21 +177,32 @@ void TreeView::root(std::shared_ptr<TreeNode> node) {
 
 std::vector<TreeView::Row> TreeView::rows() const {
     std::vector<Row> out;
-    const detail::TreeWalk walk;
-    for (const auto& node : roots)
-        walk.rows(node, 0, out);
+    detail::TreeWalk{}.rows(roots, [&](const std::shared_ptr<TreeNode>& node, int depth) {
+        out.push_back({node, depth});
+    });
     return out;
 }
 
 int TreeView::visible_rows() const {
-    return static_cast<int>(rows().size());
+    int count = 0;
+    detail::TreeWalk{}.rows(roots, [&](const std::shared_ptr<TreeNode>&, int) { ++count; });
+    return count;
+}
+
+void TreeView::build_rows() {
+    visible_.clear();
+    detail::TreeWalk{}.rows(roots, [&](const std::shared_ptr<TreeNode>& node, int depth) {
+        visible_.push_back({&node, depth});
+    });
 }
 
 void TreeView::select(std::shared_ptr<TreeNode> node) {
     if (node) {
-        const auto all = rows();
-        const bool shown =
-            std::any_of(all.begin(), all.end(), [&](const Row& row) { return row.node == node; });
+        // The whole walk runs even after a match: a malformed hierarchy always throws.
+        bool shown = false;
+        detail::TreeWalk{}.rows(roots, [&](const std::shared_ptr<TreeNode>& row, int) {
+            shown = shown || row == node;
+        });
         if (!shown) throw std::invalid_argument("Node not visible in tree");
     }
     set_selection(std::move(node));
@@ -195,18 +216,22 @@ void TreeView::set_selection(std::shared_ptr<TreeNode> node) {
 }
 
 void TreeView::event(Event& event) {
-    const auto all = rows();
-    const std::size_t n = all.size();
+    // A selection callback may drop the view's last owner before the scroll is updated.
+    const std::shared_ptr<Widget> keep = weak_from_this().lock();
+    build_rows();
+    const std::size_t n = visible_.size();
     switch (event.kind) {
         case Event::Kind::press: {
             const double index =
                 std::trunc((double(event.position.y) - bounds.y - kInset + scroll) / kRowHeight);
             if (index >= 0 && index < double(n)) {
-                const Row& row = all[static_cast<std::size_t>(index)];
+                const RowRef row = visible_[static_cast<std::size_t>(index)];
+                std::shared_ptr<TreeNode> node = *row.node;
                 if (event.position.x < bounds.x + kViewToggleZone + kIndent * float(row.depth) &&
-                    !row.node->nodes.empty())
-                    row.node->expanded = !row.node->expanded;
-                set_selection(row.node);  // still a row: collapsing hides only descendants
+                    !node->nodes.empty())
+                    node->expanded = !node->expanded;
+                // Through select(), so that expanding onto a malformed hierarchy throws here.
+                select(std::move(node));
             }
             event.handled = true;
             return;
@@ -225,7 +250,7 @@ void TreeView::event(Event& event) {
 
     std::size_t current = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (all[i].node == selection) {
+        if (visible_[i].node->get() == selection.get()) {
             current = i;
             break;
         }
@@ -234,7 +259,7 @@ void TreeView::event(Event& event) {
     switch (event.key) {
         case keys::left:
         case keys::right:
-            all[current].node->expanded = event.key == keys::right;
+            (*visible_[current].node)->expanded = event.key == keys::right;
             changed();
             event.handled = true;
             return;
@@ -253,7 +278,8 @@ void TreeView::event(Event& event) {
         default:
             return;
     }
-    set_selection(all[target].node);
+    // The target is a row just built, so the visibility walk of select() is not needed.
+    set_selection(*visible_[target].node);
     const double top = double(kRowHeight) * double(target);
     const double bottom = top + kRowHeight;
     if (scroll > top) scroll = static_cast<float>(top);
@@ -267,23 +293,26 @@ void TreeView::paint(PaintContext& context) {
     const Theme& theme = context.theme;
     const Rect& b = bounds;
     canvas.glass(b, theme, theme.panel_radius);
-    const auto all = rows();
-    const std::size_t n = all.size();
+    build_rows();
+    const std::size_t n = visible_.size();
     scroll = detail::clamp_scroll(scroll, max_scroll(n, b.h));
 
     const float inner_w = std::max(0.0f, b.w - 2 * kInset);
     canvas.push_clip({b.x + kInset, b.y + kInset, inner_w, std::max(0.0f, b.h - 2 * kInset)},
                      kClipRadius);
-    const auto first = static_cast<std::size_t>(scroll / kRowHeight);
-    const std::size_t last =
-        std::min(n, static_cast<std::size_t>(std::max(0.0f, b.h / kRowHeight)) + first + 2);
-    for (std::size_t i = first; i < last; ++i) {
-        const Row& row = all[i];
+    // The range is worked out in doubles: a huge height must not overflow the row index.
+    const double first = std::min(std::trunc(double(scroll) / kRowHeight), double(n));
+    double last = std::trunc(double(b.h) / kRowHeight) + first + 2;
+    if (!(last >= first)) last = first;  // also NaN
+    last = std::min(last, double(n));
+    for (auto i = static_cast<std::size_t>(first); i < static_cast<std::size_t>(last); ++i) {
+        const RowRef row = visible_[i];
+        const TreeNode& node = **row.node;
         const float top = b.y + kInset + kRowHeight * float(i) - scroll;
-        const bool on = row.node == selection;
+        const bool on = &node == selection.get();
         if (on)
             canvas.fill({b.x + kInset, top, inner_w, kRowHeight}, theme.accent, kSelectionRadius);
-        caption(*row.node, caption_);
+        caption(node, caption_);
         canvas.text(caption_, {b.x + 14 + kIndent * float(row.depth), top + 10}, kTextSize,
                     on ? theme.text_on_accent : theme.text, kTextWeight);
     }

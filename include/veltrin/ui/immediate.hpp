@@ -32,6 +32,12 @@ namespace veltrin::ui {
 // between frames is the pointer capture, the keyboard focus, the open popup, last frame's
 // focus order (for Tab / Shift+Tab) and a `State` per ID that needs one.
 //
+// Composite controls register their parts under IDs formed from their own, in the same
+// namespace as the caller's IDs: id + "/" + index (tabs), "/minus" and "/plus" (number
+// field), "/option/" + index (combo options), "/row/" + index (list rows), and for the
+// material editor "/" + slider caption, "/default", "/liquid", "/normal" and "/bezier".
+// Indices are decimal.
+//
 // Keyboard: Tab / Shift+Tab move the focus over the focusable controls drawn in the previous
 // frame, Enter activates the focused control, Escape clears the focus and closes a popup.
 // A press on empty space clears the focus and closes a popup; a control whose ID is not drawn
@@ -42,7 +48,8 @@ namespace veltrin::ui {
 //
 // Errors. Every misuse throws (std::logic_error for call order, std::invalid_argument for a
 // bad argument, std::length_error for the text field's limit). A throw between begin() and
-// end() LEAVES THE FRAME OPEN: the next begin() then throws "Ui::end() missing". After
+// end() LEAVES THE FRAME OPEN: the next begin() then throws "Ui::end() missing". A control
+// that throws takes back the shaped clip it had opened on the canvas. After
 // catching an exception inside a frame, call end() before beginning the next frame:
 //
 //     ui.begin(canvas, input);

@@ -65,6 +65,8 @@ class ListBox : public Widget {
 
     // Cell height used by all geometry: cell_height(), at least 1 (NaN gives 1).
     float row_height() const;
+    // Margin used by all geometry: `inset`, or 0 when it is not finite.
+    double margin() const;
     std::int64_t item_count() const;
 };
 

@@ -181,6 +181,11 @@ class TimePicker : public Panel {
     Time value() const;
     // Throws std::invalid_argument "Time" unless `t` is valid.
     void value(Time t);
+
+  private:
+    // The spinners report through this token rather than a plain pointer to the picker: a
+    // spinner kept alive elsewhere after the picker is gone then finds it expired.
+    std::shared_ptr<TimePicker*> self_;
 };
 
 }  // namespace veltrin::ui

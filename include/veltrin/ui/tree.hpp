@@ -74,7 +74,8 @@ class TreeView : public Widget {
     void paint(PaintContext& context) override;
 
     // Appends a top-level node. Throws "Null tree root" for null, and "Tree cycle/depth"
-    // when the rows including it cannot be built; the root is then not kept.
+    // when the rows including it cannot be built; the root is then not kept, so that a
+    // refused root cannot make every later paint and event of the view throw.
     void root(std::shared_ptr<TreeNode> node);
     // The visible rows, depth-first; a collapsed node's descendants are skipped.
     std::vector<Row> rows() const;
@@ -85,8 +86,18 @@ class TreeView : public Widget {
     void select(std::shared_ptr<TreeNode> node);
 
   private:
-    std::string caption_;  // reused by paint for the marker and text of a row
+    // A visible row as paint and event use it: the shared pointer that holds the node (in
+    // `roots` or in its parent's `nodes`) and the depth. Valid until the hierarchy changes.
+    struct RowRef {
+        const std::shared_ptr<TreeNode>* node;
+        std::int32_t depth;
+    };
 
+    std::string caption_;          // reused by paint for the marker and text of a row
+    std::vector<RowRef> visible_;  // rebuilt by every paint and event; its capacity is kept
+
+    // Rebuilds visible_ with the same walk and checks as rows().
+    void build_rows();
     // Stores a node already known to be among the rows.
     void set_selection(std::shared_ptr<TreeNode> node);
 };
