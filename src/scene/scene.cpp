@@ -11,6 +11,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "snapshot.hpp"
 #include "veltrin/ui/containers.hpp"
 #include "veltrin/ui/dialogs.hpp"
 #include "veltrin/ui/display.hpp"
@@ -202,7 +203,7 @@ void Scene::tick_tree(const std::shared_ptr<Widget>& widget) {
     if (!widget || !widget->visible) return;
     widget->tick(*this);
     if (widget->children.empty()) return;
-    const auto copy = widget->children;
+    const detail::ChildrenSnapshot copy(widget->children);
     for (const auto& child : copy) {
         if (widget->children_active()) tick_tree(child);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "snapshot.hpp"
 #include "veltrin/ui/scene.hpp"
 
 namespace veltrin::ui {
@@ -54,7 +55,7 @@ void Widget::remove(const std::shared_ptr<Widget>& child) {
 }
 
 void Widget::clear() {
-    const auto copy = children;
+    const detail::ChildrenSnapshot copy(children);
     for (const auto& child : copy)
         remove(child);
 }
@@ -98,7 +99,7 @@ void Widget::place(Scene& s, Vec2 origin, Rect incoming) {
     const Vec2 offset = content_offset();
     const Rect child_clip = clips_children ? clip.intersect(children_clip()) : incoming;
     const Vec2 child_origin{bounds.x + offset.x, bounds.y + offset.y};
-    const auto copy = children;
+    const detail::ChildrenSnapshot copy(children);
     for (const auto& child : copy) {
         if (child->visible && children_active()) child->place(s, child_origin, child_clip);
     }
@@ -128,7 +129,7 @@ void Widget::draw(PaintContext& context) {
     if (!children.empty() && children_active()) {
         if (clips_children)
             canvas.push_clip(clip.intersect(children_clip()), clip_radius(context.theme));
-        const auto copy = children;
+        const detail::ChildrenSnapshot copy(children);
         for (const auto& child : copy)
             child->draw(context);
         if (clips_children) canvas.pop_clip();
