@@ -68,6 +68,10 @@ void Canvas::require_room() const {
 
 Command& Canvas::add(int kind, Rect rect, Color colour) {
     require_room();
+    return append(kind, rect, colour);
+}
+
+Command& Canvas::append(int kind, Rect rect, Color colour) {
     Command& c = commands.emplace_back();  // value-initialised: all slots zero
     c[slot::kind] = static_cast<float>(kind);
     c[slot::x] = rect.x;
@@ -114,7 +118,7 @@ void Canvas::push_clip(Rect r, float radius) {
     require_radius(radius);
     clip_stack.reserve(kShapedClipLimit);
     clip_stack.push_back(current_clip);
-    Command& c = add(command_kind::push_clip, r, 0xFFFFFFFF);
+    Command& c = append(command_kind::push_clip, r, 0xFFFFFFFF);
     rounding(c, radius, theme);
     current_clip = current_clip.intersect(r);
 }
@@ -134,7 +138,7 @@ void Canvas::fill(Rect r, Color colour, float radius) {
     require_rect(r);
     require_room();
     require_radius(radius);
-    Command& c = add(command_kind::rounded_rect, r, colour);
+    Command& c = append(command_kind::rounded_rect, r, colour);
     rounding(c, radius, theme);
 }
 
@@ -152,7 +156,7 @@ void Canvas::glass(Rect r, const Theme& t, float radius) {
     if (radius < 0) radius = t.panel_radius;
     require_radius(radius);
     const auto alpha = static_cast<Color>(std::lround(t.surface_opacity * 255.0f));
-    Command& c = add(command_kind::glass, r, (t.surface & 0x00FFFFFFu) | (alpha << 24));
+    Command& c = append(command_kind::glass, r, (t.surface & 0x00FFFFFFu) | (alpha << 24));
     rounding(c, radius, t);
     c[slot::blur] = t.blur;
     c[slot::refraction] = t.refraction;

@@ -126,6 +126,8 @@ class Canvas {
 
   private:
     void require_room() const;
+    // add() without the limit check, for callers that checked before validating the rest.
+    Command& append(int kind, Rect rect, Color colour);
 };
 
 struct PaintContext {
