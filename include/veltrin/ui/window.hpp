@@ -1,0 +1,102 @@
+// Window: one native top-level window with an OpenGL context, filling the per-frame Input.
+//
+//   WindowOptions   title, requested drawable size, visibility
+//   Window          poll / wait / swap / close, size and DPI, input, title, text input,
+//                   clipboard, native handle
+//   wide, utf8      UTF-8 <-> UTF-16 at the platform boundary
+//
+// A frame loop:
+//
+//   while (window.poll()) {
+//       if (window.width() == 0 || window.height() == 0) {  // minimised: nothing to draw
+//           window.wait(1.0);
+//           continue;
+//       }
+//       ... build and render the frame from window.input() ...
+//       window.swap();
+//       if (nothing changed and nothing is due) window.wait(seconds until the next change);
+//   }
+//
+// A Window belongs to the thread that created it: every operation called from another
+// thread throws std::logic_error "Window used from another thread", and destroying it on
+// another thread ends the process.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "veltrin/ui/input.hpp"
+
+namespace veltrin::ui {
+
+struct WindowOptions {
+    std::string title = "veltrin";  // UTF-8
+    int width = 1280;               // requested drawable size in physical pixels, 64..16384
+    int height = 800;
+    bool visible = true;  // false: a real drawable window that is never shown
+};
+
+class Window {
+  public:
+    // Creates the window with an OpenGL 3.3 core context made current on the calling thread.
+    // Throws std::invalid_argument "Window size" (before anything is created) when a side is
+    // outside 64..16384, "Invalid UTF-8" for a malformed title, std::runtime_error when the
+    // platform fails.
+    explicit Window(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Starts a new input frame and handles every pending message for this window; returns
+    // false once the window was asked to close (or the application to quit).
+    bool poll();
+
+    // Sleeps until a message arrives or `seconds` pass, whichever is first; returns true when
+    // a message is waiting. Lets an idle frame loop wait instead of spinning. Negative or NaN
+    // seconds do not wait.
+    bool wait(double seconds);
+
+    // Presents the back buffer.
+    void swap();
+
+    // Stops the frame loop: poll returns false from now on. The window stays on screen.
+    void close();
+
+    // Drawable size in physical pixels, read each call; 0 x 0 while minimised.
+    int width() const;
+    int height() const;
+
+    // Physical pixels per logical pixel.
+    float dpi_scale() const;
+
+    // The snapshot filled since the last poll; the pointer is in logical pixels.
+    const Input& input() const;
+
+    // Sets the caption (UTF-8).
+    void title(const std::string& text);
+
+    // Switches typed characters, paste and the platform's input method on or off (off at
+    // construction). Follow Scene::wants_text_input().
+    void text_input(bool on);
+
+    // Puts UTF-8 text on the clipboard. A refusal by the platform throws std::runtime_error
+    // ("Clipboard write" and the platform's reason), so that a cut can leave its text in place.
+    void clipboard_text(const std::string& text);
+
+    // The platform's window: SDL_Window* on Linux, HWND on Windows.
+    void* native_handle() const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// UTF-8 to UTF-16; throws std::invalid_argument "Invalid UTF-8" for malformed input.
+std::u16string wide(std::string_view text);
+
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8(std::u16string_view text);
+
+}  // namespace veltrin::ui

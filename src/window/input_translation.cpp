@@ -1,0 +1,285 @@
+// Message-to-Input translation shared by every window backend.
+//
+//   [limits]       window size check, drawable size, DPI from X resources and the override
+//   [frame]        begin_frame
+//   [messages]     handle: the message table, the key table
+//   [characters]   character, text: surrogate pairing and the typed-character filter
+#include "input_translation.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "veltrin/ui/core.hpp"
+#include "veltrin/ui/text_field.hpp"
+#include "veltrin/ui/window.hpp"
+
+namespace veltrin::ui::window_detail {
+
+// ---------------------------------------------------------------------------------------
+// [limits]
+
+void check_window_size(int width, int height) {
+    if (width < kMinWindowSide || width > kMaxWindowSide || height < kMinWindowSide ||
+        height > kMaxWindowSide) {
+        throw std::invalid_argument("Window size");
+    }
+}
+
+int drawable_side(int platform_side, bool minimized) {
+    if (minimized || platform_side < 0) return 0;
+    return platform_side > kMaxWindowSide ? kMaxWindowSide : platform_side;
+}
+
+namespace {
+
+constexpr float kBaseDpi = 96;
+constexpr double kMinScale = 0.5;
+constexpr double kMaxScale = 8;
+
+// A whole string that is one finite number, as strtod reads it; nothing otherwise.
+std::optional<double> number(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || errno != 0) return std::nullopt;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<float> dpi_from_resources(std::string_view resources) {
+    // The string holds "name:\tvalue" lines; the last definition of a name wins, as in xrdb.
+    constexpr std::string_view kName = "Xft.dpi:";
+    std::optional<float> found;
+    std::size_t start = 0;
+    while (start < resources.size()) {
+        std::size_t stop = resources.find('\n', start);
+        if (stop == std::string_view::npos) stop = resources.size();
+        std::string_view line = resources.substr(start, stop - start);
+        start = stop + 1;
+        if (line.substr(0, kName.size()) != kName) continue;
+        line.remove_prefix(kName.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        const std::optional<double> dpi = number(std::string(line));
+        if (dpi && detail::in_range(*dpi / kBaseDpi, kMinScale, kMaxScale)) {
+            found = static_cast<float>(*dpi / kBaseDpi);
+        } else {
+            found.reset();
+        }
+    }
+    return found;
+}
+
+std::optional<float> dpi_override(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    const std::optional<double> scale = number(text);
+    if (!scale || !detail::in_range(*scale, kMinScale, kMaxScale)) return std::nullopt;
+    return static_cast<float>(*scale);
+}
+
+// ---------------------------------------------------------------------------------------
+// [frame]
+
+void InputTranslator::begin_frame(bool ctrl, bool shift, bool alt) {
+    const Vec2 pointer = input_.pointer;
+    const bool pointer_down = input_.pointer_down;
+    // Assigning a fresh record keeps the strings' capacity out of reach, so clear them in
+    // place: a typing user then allocates nothing per frame.
+    std::string text = std::move(input_.text);
+    std::string paste = std::move(input_.paste);
+    text.clear();
+    paste.clear();
+    input_ = Input{};
+    input_.pointer = pointer;
+    input_.pointer_down = pointer_down;
+    input_.text = std::move(text);
+    input_.paste = std::move(paste);
+    input_.ctrl = ctrl;
+    input_.shift = shift;
+    input_.alt = alt;
+}
+
+// ---------------------------------------------------------------------------------------
+// [messages]
+//
+//   message          effect on Input and the translator                           reaction
+//   close, quit      running = false                                              none
+//   focus_lost       pointer_down = false, pointer_released, cancel; pending      none
+//                    surrogate cleared
+//   pointer_move     pointer = (x, y) / dpi_scale                                 none
+//   primary_down     pointer; pointer_down, pointer_pressed                       capture
+//   primary_up       pointer; pointer_down = false, pointer_released              release
+//   secondary_down   pointer; secondary_pressed                                   none
+//   secondary_up     pointer; secondary_released                                  none
+//   wheel            wheel += notches (fractional steps add up)                   none
+//   capture_lost     if pointer_down: pointer_down = false, pointer_released      none
+//   key_down         modifiers, key, then the key table below                     none, or
+//                                                                                 also_default
+//                                                                                 with Alt
+//   key_up           modifiers refreshed                                          none
+//   character        see [characters]                                             none
+//   dpi_changed      dpi_scale (ignored unless finite and positive)               none
+
+Reaction InputTranslator::handle(const Message& m) {
+    switch (m.kind) {
+        case Message::Kind::close:
+        case Message::Kind::quit:
+            running_ = false;
+            return Reaction::none;
+        case Message::Kind::focus_lost:
+            input_.pointer_down = false;
+            input_.pointer_released = true;
+            input_.cancel = true;
+            pending_surrogate_ = 0;
+            return Reaction::none;
+        case Message::Kind::pointer_move:
+            pointer_update(m);
+            return Reaction::none;
+        case Message::Kind::primary_down:
+            pointer_update(m);
+            input_.pointer_down = true;
+            input_.pointer_pressed = true;
+            return Reaction::capture_pointer;
+        case Message::Kind::primary_up:
+            pointer_update(m);
+            input_.pointer_down = false;
+            input_.pointer_released = true;
+            return Reaction::release_pointer;
+        case Message::Kind::secondary_down:
+            pointer_update(m);
+            input_.secondary_pressed = true;
+            return Reaction::none;
+        case Message::Kind::secondary_up:
+            pointer_update(m);
+            input_.secondary_released = true;
+            return Reaction::none;
+        case Message::Kind::wheel:
+            if (std::isfinite(m.wheel)) input_.wheel += m.wheel;
+            return Reaction::none;
+        case Message::Kind::capture_lost:
+            if (input_.pointer_down) {
+                input_.pointer_down = false;
+                input_.pointer_released = true;
+            }
+            return Reaction::none;
+        case Message::Kind::key_down:
+            key_down(m);
+            // Keys pressed with Alt reach Input, and the platform still sees them so that its
+            // own Alt shortcuts (closing the window, the window menu) keep working.
+            return m.alt ? Reaction::also_default : Reaction::none;
+        case Message::Kind::key_up:
+            input_.ctrl = m.ctrl;
+            input_.shift = m.shift;
+            input_.alt = m.alt;
+            return Reaction::none;
+        case Message::Kind::character:
+            character(m.unit);
+            return Reaction::none;
+        case Message::Kind::dpi_changed:
+            if (std::isfinite(m.dpi_scale) && m.dpi_scale > 0) dpi_scale_ = m.dpi_scale;
+            return Reaction::none;
+    }
+    return Reaction::none;
+}
+
+void InputTranslator::pointer_update(const Message& m) {
+    input_.pointer = {m.x / dpi_scale_, m.y / dpi_scale_};
+}
+
+// Key table (Windows virtual-key codes):
+//
+//   Backspace 8, Tab 9, Enter 13, Escape 27, Space 32,   the flag of the same name
+//   Page Up 33, Page Down 34, End 35, Home 36,
+//   Left 37, Up 38, Right 39, Down 40, Delete 46
+//   A 65                                                 select_all = ctrl
+//   C 67                                                 copy = ctrl
+//   X 88                                                 cut = ctrl
+//   Y 89                                                 redo = ctrl
+//   Z 90                                                 undo = ctrl and not shift,
+//                                                        redo = ctrl and shift
+//   V 86                                                 with ctrl and text input on: the
+//                                                        clipboard text is appended to paste
+//   anything else                                        only key and the modifiers
+void InputTranslator::key_down(const Message& m) {
+    input_.ctrl = m.ctrl;
+    input_.shift = m.shift;
+    input_.alt = m.alt;
+    input_.key = m.key;
+    switch (m.key) {
+        case keys::backspace: input_.backspace = true; break;
+        case keys::tab: input_.tab = true; break;
+        case keys::enter: input_.enter = true; break;
+        case keys::escape: input_.escape = true; break;
+        case keys::space: input_.space = true; break;
+        case keys::page_up: input_.page_up = true; break;
+        case keys::page_down: input_.page_down = true; break;
+        case keys::end: input_.end = true; break;
+        case keys::home: input_.home = true; break;
+        case keys::left: input_.left = true; break;
+        case keys::up: input_.up = true; break;
+        case keys::right: input_.right = true; break;
+        case keys::down: input_.down = true; break;
+        case keys::del: input_.del = true; break;
+        case 'A': input_.select_all = m.ctrl; break;
+        case 'C': input_.copy = m.ctrl; break;
+        case 'X': input_.cut = m.ctrl; break;
+        case 'Y': input_.redo = m.ctrl; break;
+        case 'Z':
+            input_.undo = m.ctrl && !m.shift;
+            input_.redo = m.ctrl && m.shift;
+            break;
+        case 'V':
+            if (m.ctrl && text_input_ && read_clipboard) input_.paste += read_clipboard();
+            break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [characters]
+//
+// A typed character reaches `text` only while text input is on and Ctrl is not held on its
+// own: Ctrl+letter is a shortcut, but AltGr reports Ctrl and Alt together and its characters
+// ('@', '{', the euro sign on many layouts) must be typable. Alt alone is a shortcut too (the
+// platform sends those keys as system keys, not characters).
+//
+//   unit                    pending high surrogate    result
+//   low  DC00..DFFF         present                   the pair appended as one code point
+//   low  DC00..DFFF         none                      dropped
+//   high D800..DBFF         any                       becomes the pending surrogate
+//   other, < 32 or 127      cleared                   dropped (control characters)
+//   other                   cleared                   appended as UTF-8
+
+void InputTranslator::character(char16_t unit) {
+    if (!text_input_ || input_.ctrl != input_.alt) return;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (pending_surrogate_ != 0) {
+            const char16_t pair[2] = {pending_surrogate_, unit};
+            input_.text += utf8(std::u16string_view(pair, 2));
+        }
+        pending_surrogate_ = 0;
+        return;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        pending_surrogate_ = unit;
+        return;
+    }
+    pending_surrogate_ = 0;
+    if (unit < 32 || unit == 127) return;
+    input_.text += utf8(std::u16string_view(&unit, 1));
+}
+
+void InputTranslator::text(std::string_view utf8_text) {
+    if (!detail::valid_utf8(utf8_text)) return;
+    for (const char16_t unit : wide(utf8_text)) character(unit);
+}
+
+}  // namespace veltrin::ui::window_detail
