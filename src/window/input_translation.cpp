@@ -2,7 +2,7 @@
 //
 //   [limits]       window size check, drawable size, DPI from X resources and the override
 //   [frame]        begin_frame
-//   [messages]     handle: the message table, the key table
+//   [messages]     handle: the message table, the key table; frame_full_for
 //   [characters]   character, text: surrogate pairing and the typed-character filter
 #include "input_translation.hpp"
 
@@ -46,7 +46,8 @@ std::optional<double> number(const std::string& text) {
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (end == begin || errno != 0) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
+    while (*end == ' ' || *end == '\t')
+        ++end;
     if (*end != '\0') return std::nullopt;
     return value;
 }
@@ -190,6 +191,23 @@ Reaction InputTranslator::handle(const Message& m) {
     return Reaction::none;
 }
 
+bool InputTranslator::frame_full_for(const Message& m) const {
+    switch (m.kind) {
+        case Message::Kind::key_down:
+            return input_.key != 0 || !input_.text.empty() || !input_.paste.empty();
+        case Message::Kind::primary_down:
+            return input_.pointer_pressed || input_.pointer_released;
+        case Message::Kind::primary_up:
+            return input_.pointer_released;
+        case Message::Kind::secondary_down:
+            return input_.secondary_pressed || input_.secondary_released;
+        case Message::Kind::secondary_up:
+            return input_.secondary_released;
+        default:
+            return false;
+    }
+}
+
 void InputTranslator::pointer_update(const Message& m) {
     input_.pointer = {m.x / dpi_scale_, m.y / dpi_scale_};
 }
@@ -214,24 +232,60 @@ void InputTranslator::key_down(const Message& m) {
     input_.alt = m.alt;
     input_.key = m.key;
     switch (m.key) {
-        case keys::backspace: input_.backspace = true; break;
-        case keys::tab: input_.tab = true; break;
-        case keys::enter: input_.enter = true; break;
-        case keys::escape: input_.escape = true; break;
-        case keys::space: input_.space = true; break;
-        case keys::page_up: input_.page_up = true; break;
-        case keys::page_down: input_.page_down = true; break;
-        case keys::end: input_.end = true; break;
-        case keys::home: input_.home = true; break;
-        case keys::left: input_.left = true; break;
-        case keys::up: input_.up = true; break;
-        case keys::right: input_.right = true; break;
-        case keys::down: input_.down = true; break;
-        case keys::del: input_.del = true; break;
-        case 'A': input_.select_all = m.ctrl; break;
-        case 'C': input_.copy = m.ctrl; break;
-        case 'X': input_.cut = m.ctrl; break;
-        case 'Y': input_.redo = m.ctrl; break;
+        case keys::backspace:
+            input_.backspace = true;
+            break;
+        case keys::tab:
+            input_.tab = true;
+            break;
+        case keys::enter:
+            input_.enter = true;
+            break;
+        case keys::escape:
+            input_.escape = true;
+            break;
+        case keys::space:
+            input_.space = true;
+            break;
+        case keys::page_up:
+            input_.page_up = true;
+            break;
+        case keys::page_down:
+            input_.page_down = true;
+            break;
+        case keys::end:
+            input_.end = true;
+            break;
+        case keys::home:
+            input_.home = true;
+            break;
+        case keys::left:
+            input_.left = true;
+            break;
+        case keys::up:
+            input_.up = true;
+            break;
+        case keys::right:
+            input_.right = true;
+            break;
+        case keys::down:
+            input_.down = true;
+            break;
+        case keys::del:
+            input_.del = true;
+            break;
+        case 'A':
+            input_.select_all = m.ctrl;
+            break;
+        case 'C':
+            input_.copy = m.ctrl;
+            break;
+        case 'X':
+            input_.cut = m.ctrl;
+            break;
+        case 'Y':
+            input_.redo = m.ctrl;
+            break;
         case 'Z':
             input_.undo = m.ctrl && !m.shift;
             input_.redo = m.ctrl && m.shift;
@@ -239,7 +293,8 @@ void InputTranslator::key_down(const Message& m) {
         case 'V':
             if (m.ctrl && text_input_ && read_clipboard) input_.paste += read_clipboard();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -279,7 +334,8 @@ void InputTranslator::character(char16_t unit) {
 
 void InputTranslator::text(std::string_view utf8_text) {
     if (!detail::valid_utf8(utf8_text)) return;
-    for (const char16_t unit : wide(utf8_text)) character(unit);
+    for (const char16_t unit : wide(utf8_text))
+        character(unit);
 }
 
 }  // namespace veltrin::ui::window_detail

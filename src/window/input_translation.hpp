@@ -94,6 +94,13 @@ class InputTranslator {
 
     Reaction handle(const Message& message);
 
+    // True when `message` would overwrite what this frame already holds, so that the frame
+    // would lose it: a second key press (or one after typed or pasted text, whose order a
+    // frame cannot keep), a second press or release of the same button. The backend then
+    // leaves that message and everything after it for the next poll: when frames are slow,
+    // keystrokes arrive one frame later instead of being lost.
+    bool frame_full_for(const Message& message) const;
+
     // Typed text that arrives as UTF-8 (SDL's text events) goes through the same per-unit
     // path as native UTF-16 characters. Invalid UTF-8 is dropped whole.
     void text(std::string_view utf8_text);

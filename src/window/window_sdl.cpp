@@ -82,7 +82,8 @@ struct Window::Impl {
             throw std::logic_error("Window used from another thread");
         }
     }
-    void translate(const SDL_Event& event);
+    // False when the event belongs to the next frame (see frame_full_for); it is not used.
+    bool translate(const SDL_Event& event);
     void pixel_scale(float& sx, float& sy) const;
     std::pair<int, int> drawable_size() const;
 };
@@ -107,15 +108,22 @@ Registry& registry() {
 
 Uint32 event_window(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_WINDOWEVENT: return e.window.windowID;
+        case SDL_WINDOWEVENT:
+            return e.window.windowID;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: return e.key.windowID;
-        case SDL_TEXTINPUT: return e.text.windowID;
-        case SDL_MOUSEMOTION: return e.motion.windowID;
+        case SDL_KEYUP:
+            return e.key.windowID;
+        case SDL_TEXTINPUT:
+            return e.text.windowID;
+        case SDL_MOUSEMOTION:
+            return e.motion.windowID;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: return e.button.windowID;
-        case SDL_MOUSEWHEEL: return e.wheel.windowID;
-        default: return 0;
+        case SDL_MOUSEBUTTONUP:
+            return e.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return e.wheel.windowID;
+        default:
+            return 0;
     }
 }
 
@@ -124,7 +132,8 @@ void drain_events(Registry& r) {
     SDL_Event e;
     while (SDL_PollEvent(&e) == 1) {
         if (e.type == SDL_QUIT) {
-            for (Window::Impl* w : r.windows) w->quit = true;
+            for (Window::Impl* w : r.windows)
+                w->quit = true;
             continue;
         }
         const Uint32 id = event_window(e);
@@ -142,7 +151,8 @@ void drain_events(Registry& r) {
 // Called with the registry locked.
 void apply_text_input(const Registry& r) {
     bool any = false;
-    for (const Window::Impl* w : r.windows) any = any || w->wants_text;
+    for (const Window::Impl* w : r.windows)
+        any = any || w->wants_text;
     if (any && !SDL_IsTextInputActive()) SDL_StartTextInput();
     if (!any && SDL_IsTextInputActive()) SDL_StopTextInput();
 }
@@ -160,54 +170,98 @@ int sdl_virtual_key(SDL_Keycode symbol, SDL_Scancode scancode) {
     if (symbol >= SDLK_F1 && symbol <= SDLK_F12) return 112 + (symbol - SDLK_F1);
     if (symbol >= SDLK_KP_1 && symbol <= SDLK_KP_9) return 97 + (symbol - SDLK_KP_1);
     switch (symbol) {
-        case SDLK_BACKSPACE: return keys::backspace;
-        case SDLK_TAB: return keys::tab;
+        case SDLK_BACKSPACE:
+            return keys::backspace;
+        case SDLK_TAB:
+            return keys::tab;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return keys::enter;
-        case SDLK_ESCAPE: return keys::escape;
-        case SDLK_SPACE: return keys::space;
-        case SDLK_PAGEUP: return keys::page_up;
-        case SDLK_PAGEDOWN: return keys::page_down;
-        case SDLK_END: return keys::end;
-        case SDLK_HOME: return keys::home;
-        case SDLK_LEFT: return keys::left;
-        case SDLK_UP: return keys::up;
-        case SDLK_RIGHT: return keys::right;
-        case SDLK_DOWN: return keys::down;
-        case SDLK_DELETE: return keys::del;
-        case SDLK_INSERT: return 45;
+        case SDLK_KP_ENTER:
+            return keys::enter;
+        case SDLK_ESCAPE:
+            return keys::escape;
+        case SDLK_SPACE:
+            return keys::space;
+        case SDLK_PAGEUP:
+            return keys::page_up;
+        case SDLK_PAGEDOWN:
+            return keys::page_down;
+        case SDLK_END:
+            return keys::end;
+        case SDLK_HOME:
+            return keys::home;
+        case SDLK_LEFT:
+            return keys::left;
+        case SDLK_UP:
+            return keys::up;
+        case SDLK_RIGHT:
+            return keys::right;
+        case SDLK_DOWN:
+            return keys::down;
+        case SDLK_DELETE:
+            return keys::del;
+        case SDLK_INSERT:
+            return 45;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return 16;
+        case SDLK_RSHIFT:
+            return 16;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return 17;
+        case SDLK_RCTRL:
+            return 17;
         case SDLK_LALT:
-        case SDLK_RALT: return 18;
-        case SDLK_PAUSE: return 19;
-        case SDLK_CAPSLOCK: return 20;
-        case SDLK_PRINTSCREEN: return 44;
-        case SDLK_LGUI: return 91;
-        case SDLK_RGUI: return 92;
-        case SDLK_APPLICATION: return 93;
-        case SDLK_KP_0: return 96;
-        case SDLK_KP_MULTIPLY: return 106;
-        case SDLK_KP_PLUS: return 107;
-        case SDLK_KP_MINUS: return 109;
-        case SDLK_KP_PERIOD: return 110;
-        case SDLK_KP_DIVIDE: return 111;
-        case SDLK_NUMLOCKCLEAR: return 144;
-        case SDLK_SCROLLLOCK: return 145;
-        case SDLK_SEMICOLON: return 186;
-        case SDLK_EQUALS: return 187;
-        case SDLK_COMMA: return 188;
-        case SDLK_MINUS: return 189;
-        case SDLK_PERIOD: return 190;
-        case SDLK_SLASH: return 191;
-        case SDLK_BACKQUOTE: return 192;
-        case SDLK_LEFTBRACKET: return 219;
-        case SDLK_BACKSLASH: return 220;
-        case SDLK_RIGHTBRACKET: return 221;
-        case SDLK_QUOTE: return 222;
-        default: break;
+        case SDLK_RALT:
+            return 18;
+        case SDLK_PAUSE:
+            return 19;
+        case SDLK_CAPSLOCK:
+            return 20;
+        case SDLK_PRINTSCREEN:
+            return 44;
+        case SDLK_LGUI:
+            return 91;
+        case SDLK_RGUI:
+            return 92;
+        case SDLK_APPLICATION:
+            return 93;
+        case SDLK_KP_0:
+            return 96;
+        case SDLK_KP_MULTIPLY:
+            return 106;
+        case SDLK_KP_PLUS:
+            return 107;
+        case SDLK_KP_MINUS:
+            return 109;
+        case SDLK_KP_PERIOD:
+            return 110;
+        case SDLK_KP_DIVIDE:
+            return 111;
+        case SDLK_NUMLOCKCLEAR:
+            return 144;
+        case SDLK_SCROLLLOCK:
+            return 145;
+        case SDLK_SEMICOLON:
+            return 186;
+        case SDLK_EQUALS:
+            return 187;
+        case SDLK_COMMA:
+            return 188;
+        case SDLK_MINUS:
+            return 189;
+        case SDLK_PERIOD:
+            return 190;
+        case SDLK_SLASH:
+            return 191;
+        case SDLK_BACKQUOTE:
+            return 192;
+        case SDLK_LEFTBRACKET:
+            return 219;
+        case SDLK_BACKSLASH:
+            return 220;
+        case SDLK_RIGHTBRACKET:
+            return 221;
+        case SDLK_QUOTE:
+            return 222;
+        default:
+            break;
     }
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
         return 'A' + (scancode - SDL_SCANCODE_A);
@@ -234,8 +288,7 @@ std::optional<float> x_resource_scale(SDL_Window* window) {
     if (x11 == nullptr) return std::nullopt;
     using ResourceString = char* (*)(Display*);
     std::optional<float> scale;
-    if (auto* resources =
-            reinterpret_cast<ResourceString>(dlsym(x11, "XResourceManagerString"))) {
+    if (auto* resources = reinterpret_cast<ResourceString>(dlsym(x11, "XResourceManagerString"))) {
         if (const char* text = resources(info.info.x11.display)) {
             scale = window_detail::dpi_from_resources(text);
         }
@@ -404,20 +457,27 @@ std::pair<int, int> Window::Impl::drawable_size() const {
 //   wheel (precise, flip honoured)    wheel
 //   key down / up                     key_down (virtual-key code) / key_up, with modifiers
 //   text input                        characters, one UTF-16 unit at a time
-void Window::Impl::translate(const SDL_Event& e) {
+bool Window::Impl::translate(const SDL_Event& e) {
     Message m;
     switch (e.type) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: m.kind = Message::Kind::close; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    m.kind = Message::Kind::close;
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     SDL_CaptureMouse(SDL_FALSE);
                     m.kind = Message::Kind::focus_lost;
                     break;
-                case SDL_WINDOWEVENT_MINIMIZED: minimized = true; return;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimized = true;
+                    return true;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: minimized = false; return;
-                default: return;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimized = false;
+                    return true;
+                default:
+                    return true;
             }
             break;
         case SDL_MOUSEMOTION:
@@ -443,8 +503,8 @@ void Window::Impl::translate(const SDL_Event& e) {
         }
         case SDL_MOUSEWHEEL:
             m.kind = Message::Kind::wheel;
-            m.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY
-                                                                  : e.wheel.preciseY;
+            m.wheel =
+                e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -457,16 +517,26 @@ void Window::Impl::translate(const SDL_Event& e) {
                 m.kind = Message::Kind::key_up;  // no code: only the modifiers change
             }
             break;
-        case SDL_TEXTINPUT: translator.text(e.text.text); return;
-        default: return;
+        case SDL_TEXTINPUT:
+            translator.text(e.text.text);
+            return true;
+        default:
+            return true;
     }
+    if (translator.frame_full_for(m)) return false;
     // The window system already handles Alt shortcuts on its own (also_default needs nothing).
     switch (translator.handle(m)) {
-        case Reaction::capture_pointer: SDL_CaptureMouse(SDL_TRUE); break;
-        case Reaction::release_pointer: SDL_CaptureMouse(SDL_FALSE); break;
+        case Reaction::capture_pointer:
+            SDL_CaptureMouse(SDL_TRUE);
+            break;
+        case Reaction::release_pointer:
+            SDL_CaptureMouse(SDL_FALSE);
+            break;
         case Reaction::none:
-        case Reaction::also_default: break;
+        case Reaction::also_default:
+            break;
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -486,7 +556,16 @@ bool Window::poll() {
         std::swap(self.taken, self.queue);
         if (self.quit) self.translator.stop();
     }
-    for (const SDL_Event& e : self.taken) self.translate(e);
+    std::size_t used = 0;
+    while (used < self.taken.size() && self.translate(self.taken[used]))
+        ++used;
+    if (used < self.taken.size()) {
+        // The rest belongs to the next frame, ahead of anything routed here since.
+        Registry& r = registry();
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        self.queue.insert(self.queue.begin(), self.taken.begin() + static_cast<long>(used),
+                          self.taken.end());
+    }
     return self.translator.running();
 }
 

@@ -51,15 +51,12 @@ Message simple(Kind kind) {
 
 // Every flag of Input that a key can set, read by name so a table can say which one it set.
 const std::vector<std::pair<const char*, bool Input::*>> kKeyFlags = {
-    {"backspace", &Input::backspace}, {"tab", &Input::tab},
-    {"enter", &Input::enter},         {"escape", &Input::escape},
-    {"space", &Input::space},         {"page_up", &Input::page_up},
-    {"page_down", &Input::page_down}, {"end", &Input::end},
-    {"home", &Input::home},           {"left", &Input::left},
-    {"up", &Input::up},               {"right", &Input::right},
-    {"down", &Input::down},           {"del", &Input::del},
-    {"select_all", &Input::select_all}, {"copy", &Input::copy},
-    {"cut", &Input::cut},             {"undo", &Input::undo},
+    {"backspace", &Input::backspace}, {"tab", &Input::tab},     {"enter", &Input::enter},
+    {"escape", &Input::escape},       {"space", &Input::space}, {"page_up", &Input::page_up},
+    {"page_down", &Input::page_down}, {"end", &Input::end},     {"home", &Input::home},
+    {"left", &Input::left},           {"up", &Input::up},       {"right", &Input::right},
+    {"down", &Input::down},           {"del", &Input::del},     {"select_all", &Input::select_all},
+    {"copy", &Input::copy},           {"cut", &Input::cut},     {"undo", &Input::undo},
     {"redo", &Input::redo},
 };
 
@@ -111,8 +108,8 @@ TEST(InputTranslation, KeyTableSetsExactlyTheRowsFlag) {
         {112, false, false, {}},  // F1: only the code
     };
     for (const KeyCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.code << " ctrl " << c.ctrl << " shift "
-                                        << c.shift);
+        SCOPED_TRACE(testing::Message()
+                     << "key " << c.code << " ctrl " << c.ctrl << " shift " << c.shift);
         InputTranslator t;
         EXPECT_EQ(t.handle(key(c.code, c.ctrl, c.shift)), Reaction::none);
         EXPECT_EQ(flags_set(t.input()), c.flags);
@@ -283,12 +280,20 @@ TEST(InputTranslation, TypedCharacters) {
         {"ctrl alone", true, true, false, u"c", ""},
         {"alt alone", true, false, true, u"f", ""},
         {"AltGr (ctrl and alt)", true, true, true, u"@€{", "@€{"},
-        {"control characters", true, false, false, u"\b\t\r\x1b\x7f" u"x", "x"},
+        {"control characters", true, false, false,
+         u"\b\t\r\x1b\x7f"
+         u"x",
+         "x"},
         {"surrogate pair", true, false, false, u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {"lone low surrogate", true, false, false, u"\xDE00" u"b", "b"},
-        {"high then ordinary", true, false, false, u"\xD83D" u"b", "b"},
-        {"high replaced by high", true, false, false, u"\xD83C\xD83D\xDE00",
-         "\xF0\x9F\x98\x80"},
+        {"lone low surrogate", true, false, false,
+         u"\xDE00"
+         u"b",
+         "b"},
+        {"high then ordinary", true, false, false,
+         u"\xD83D"
+         u"b",
+         "b"},
+        {"high replaced by high", true, false, false, u"\xD83C\xD83D\xDE00", "\xF0\x9F\x98\x80"},
         {"high then low twice", true, false, false, u"\xD83D\xDE00\xDE00", "\xF0\x9F\x98\x80"},
     };
     for (const CharacterCase& c : cases) {
@@ -299,7 +304,8 @@ TEST(InputTranslation, TypedCharacters) {
         mods.ctrl = c.ctrl;
         mods.alt = c.alt;
         t.handle(mods);
-        for (char16_t u : c.units) t.handle(unit(u));
+        for (char16_t u : c.units)
+            t.handle(unit(u));
         EXPECT_EQ(t.input().text, c.text);
         EXPECT_EQ(t.input().paste, "");
     }
@@ -325,13 +331,14 @@ TEST(InputTranslation, BeginFrameResetsPerFrameFieldsAndKeepsPointerState) {
     t.handle(pointer(Kind::pointer_move, 40, 50));
     t.handle(pointer(Kind::primary_down, 40, 50));
     t.handle(pointer(Kind::secondary_up, 40, 50));
-    for (int code : {int(keys::backspace), int(keys::del), int(keys::left), int(keys::right),
-                     int(keys::home), int(keys::end), int(keys::enter), int(keys::escape),
-                     int(keys::tab), int(keys::up), int(keys::down), int(keys::page_up),
-                     int(keys::page_down), int(keys::space)}) {
+    for (int code :
+         {int(keys::backspace), int(keys::del), int(keys::left), int(keys::right), int(keys::home),
+          int(keys::end), int(keys::enter), int(keys::escape), int(keys::tab), int(keys::up),
+          int(keys::down), int(keys::page_up), int(keys::page_down), int(keys::space)}) {
         t.handle(key(code));
     }
-    for (int code : {'A', 'C', 'X', 'Y', 'Z', 'V'}) t.handle(key(code, true));
+    for (int code : {'A', 'C', 'X', 'Y', 'Z', 'V'})
+        t.handle(key(code, true));
     t.handle(key('F', false, true, true));
     Message wheel = simple(Kind::wheel);
     wheel.wheel = 1;
@@ -369,6 +376,39 @@ TEST(InputTranslation, BeginFrameResetsPerFrameFieldsAndKeepsPointerState) {
     EXPECT_EQ(in.paste, "");
 }
 
+// A frame holds one key press and one press and release per button; what would overwrite
+// them waits for the next poll instead of being lost.
+TEST(InputTranslation, FrameFullForWhatItWouldLose) {
+    InputTranslator t;
+    t.set_text_input(true);
+    EXPECT_FALSE(t.frame_full_for(key('A')));
+    t.handle(key('A'));
+    EXPECT_TRUE(t.frame_full_for(key('B')));
+    EXPECT_FALSE(t.frame_full_for(simple(Kind::key_up)));
+    t.handle(unit(u'a'));
+    EXPECT_FALSE(t.frame_full_for(unit(u'b')));  // text adds up in order
+
+    t.begin_frame(false, false, false);
+    t.handle(unit(u'x'));  // typed before a key: the key could not keep its place after it
+    EXPECT_TRUE(t.frame_full_for(key(keys::backspace)));
+
+    t.begin_frame(false, false, false);
+    EXPECT_FALSE(t.frame_full_for(pointer(Kind::primary_down, 1, 1)));
+    t.handle(pointer(Kind::primary_down, 1, 1));
+    EXPECT_FALSE(t.frame_full_for(pointer(Kind::primary_up, 1, 1)));  // a quick click
+    t.handle(pointer(Kind::primary_up, 1, 1));
+    EXPECT_TRUE(t.frame_full_for(pointer(Kind::primary_down, 1, 1)));  // a second click
+    EXPECT_FALSE(t.frame_full_for(pointer(Kind::pointer_move, 2, 2)));
+    t.handle(pointer(Kind::secondary_down, 1, 1));
+    EXPECT_TRUE(t.frame_full_for(pointer(Kind::secondary_down, 1, 1)));
+    t.handle(pointer(Kind::secondary_up, 1, 1));
+    EXPECT_TRUE(t.frame_full_for(pointer(Kind::secondary_up, 1, 1)));
+
+    t.begin_frame(false, false, false);
+    EXPECT_FALSE(t.frame_full_for(key('B')));
+    EXPECT_FALSE(t.frame_full_for(pointer(Kind::primary_down, 1, 1)));
+}
+
 TEST(WindowLimits, SizeRange) {
     for (int ok : {64, 1000, 16384}) {
         EXPECT_NO_THROW(check_window_size(ok, ok));
@@ -384,7 +424,10 @@ TEST(WindowLimits, SizeRange) {
 TEST(WindowLimits, WindowRejectsSizeBeforeCreatingAnything) {
     for (auto [w, h] : std::vector<std::pair<int, int>>{{63, 600}, {800, 16385}}) {
         expect_throw_message<std::invalid_argument>(
-            [&] { Window window(WindowOptions{"t", w, h, false}); }, "Window size");
+            [&] {
+                Window window(WindowOptions{"t", w, h, false});
+            },
+            "Window size");
     }
 }
 
@@ -412,8 +455,8 @@ TEST(WindowDpi, FromXResources) {
 TEST(WindowDpi, Override) {
     EXPECT_FLOAT_EQ(*dpi_override("2"), 2.0f);
     EXPECT_FLOAT_EQ(*dpi_override("1.25"), 1.25f);
-    for (const char* bad : {static_cast<const char*>(nullptr), "", "abc", "2x", "0", "-1",
-                            "inf", "nan", "100"}) {
+    for (const char* bad :
+         {static_cast<const char*>(nullptr), "", "abc", "2x", "0", "-1", "inf", "nan", "100"}) {
         EXPECT_FALSE(dpi_override(bad)) << (bad ? bad : "null");
     }
 }
@@ -453,8 +496,8 @@ TEST(SdlKeys, MapToVirtualKeyCodes) {
         {SDLK_DELETE, SDL_SCANCODE_DELETE, keys::del},
         {SDLK_a, SDL_SCANCODE_A, 'A'},
         {SDLK_z, SDL_SCANCODE_Z, 'Z'},
-        {SDLK_a, SDL_SCANCODE_Q, 'A'},     // AZERTY: the layout's letter wins
-        {0x441, SDL_SCANCODE_C, 'C'},      // Cyrillic "с" on the C key: the key's position
+        {SDLK_a, SDL_SCANCODE_Q, 'A'},  // AZERTY: the layout's letter wins
+        {0x441, SDL_SCANCODE_C, 'C'},   // Cyrillic "с" on the C key: the key's position
         {SDLK_0, SDL_SCANCODE_0, '0'},
         {SDLK_9, SDL_SCANCODE_9, '9'},
         {SDLK_F1, SDL_SCANCODE_F1, 112},
