@@ -21,11 +21,13 @@ namespace {
 // A name beside the target that no other writer picks: the target's name, a random tag.
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     static std::mt19937_64 generator{std::random_device{}()};
-    std::filesystem::path name = target.filename();
-    name += ".";
-    name += std::to_string(generator());
-    name += ".tmp";
-    return target.parent_path() / ("." + name.string());
+    std::filesystem::path name(".");
+    name += target.filename();
+    std::string tag = std::to_string(generator());
+    tag.insert(tag.begin(), '.');
+    tag.append(".tmp");
+    name += tag;
+    return target.parent_path() / name;
 }
 
 std::string utf8_of(const std::filesystem::path& p) {
