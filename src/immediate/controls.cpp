@@ -174,6 +174,7 @@ const std::string& Ui::format_2(double value) {
 
 bool Ui::button(const std::string& id, Rect r, const std::string& caption) {
     const bool activated = interaction(id, r);
+    note(Control::Kind::button, id, r, caption);
     face(r, hit(r), active_ == id && input.pointer_down, false);
     centered(r, caption, canvas->theme.text);
     return activated;
@@ -182,6 +183,7 @@ bool Ui::button(const std::string& id, Rect r, const std::string& caption) {
 bool Ui::checkbox(const std::string& id, Rect r, const std::string& caption, bool& value) {
     const bool activated = interaction(id, r);
     if (activated) value = !value;
+    if (Control* record = note(Control::Kind::checkbox, id, r, caption)) record->on = value;
     Canvas& c = *canvas;
     const Rect box{r.x, r.y + (r.h - 20) / 2, 20, 20};
     face(box, hit(r), active_ == id, value);  // hovering anywhere on the row lights the box
@@ -197,6 +199,7 @@ bool Ui::checkbox(const std::string& id, Rect r, const std::string& caption, boo
 bool Ui::toggle(const std::string& id, Rect r, const std::string& caption, bool& value) {
     const bool activated = interaction(id, r);
     if (activated) value = !value;
+    if (Control* record = note(Control::Kind::toggle, id, r, caption)) record->on = value;
     Canvas& c = *canvas;
     const Theme& t = c.theme;
     const Rect track{r.x + r.w - 44, r.y + (r.h - 24) / 2, 44, 24};
@@ -215,6 +218,8 @@ bool Ui::radio(const std::string& id, Rect r, const std::string& caption, int op
         changed = selected != option;
         selected = option;
     }
+    if (Control* record = note(Control::Kind::radio, id, r, caption))
+        record->on = selected == option;
     Canvas& c = *canvas;
     const Rect ring{r.x, r.y + (r.h - 20) / 2, 20, 20};
     c.ring(ring, c.theme.text, 1.5f, 1, 0);
@@ -250,6 +255,11 @@ bool Ui::slider(const std::string& id, Rect r, float& value, float min, float ma
         }
     }
     value = static_cast<float>(v);
+    if (Control* record = note(Control::Kind::slider, id, r, {})) {
+        record->value = value;
+        record->minimum = min;
+        record->maximum = max;
+    }
 
     Canvas& c = *canvas;
     const Theme& theme = c.theme;
@@ -333,6 +343,11 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
     }
     s.caret = caret;
     s.all_selected = selected;
+    if (Control* record = note(Control::Kind::text_field, id, r, placeholder)) {
+        record->text.assign(text);
+        record->caret = caret;
+        record->all_selected = selected;
+    }
 
     Canvas& c = *canvas;
     const Theme& theme = c.theme;
@@ -376,6 +391,11 @@ bool Ui::number_field(const std::string& id, Rect r, float& value, float min, fl
         value = std::max(value - step, min);
     if (button(child_id(id, "/plus"), {r.x + r.w - 32, r.y, 32, r.h}, kPlus))
         value = std::min(value + step, max);
+    if (Control* record = note(Control::Kind::number_field, id, r, {})) {
+        record->value = value;
+        record->minimum = min;
+        record->maximum = max;
+    }
     centered({r.x + 32, r.y, r.w - 64, r.h}, format_2(value), c.theme.text);
     return value != original;
 }
@@ -398,6 +418,14 @@ bool Ui::tabs(const std::string& id, Rect r, const std::vector<std::string>& lab
         if (interaction(child_id(id, "/", i), tab(i)) && static_cast<int>(i) != selected) {
             selected = static_cast<int>(i);
             changed = true;
+        }
+    }
+    if (record_controls) {
+        note(Control::Kind::tab_list, id, r, {});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            Control* record = note(Control::Kind::tab, child_id(id, "/", i), tab(i), labels[i]);
+            record->owner.assign(id);
+            record->on = static_cast<int>(i) == selected;
         }
     }
     // Drawn after every tab has interacted, so the selection shown is this frame's.
@@ -425,6 +453,10 @@ bool Ui::combo(const std::string& id, Rect r, const std::vector<std::string>& it
         } else {
             open_.assign(id);
         }
+    }
+    if (record_controls && recorded_ > 0 && recording_[recorded_ - 1].id == id) {
+        recording_[recorded_ - 1].kind = Control::Kind::combo;  // recorded by button()
+        recording_[recorded_ - 1].on = open_ == id;
     }
     const float cy = r.y + r.h / 2;
     c.line({r.x + r.w - 23, cy - 2}, {r.x + r.w - 18, cy + 3}, c.theme.text_disabled, 1.5f);
@@ -521,6 +553,15 @@ bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& ite
             changed = true;
         }
     }
+    if (record_controls) {
+        note(Control::Kind::list, id, r, {});
+        for (std::size_t i = 0; i < n; ++i) {
+            Control* record =
+                note(Control::Kind::row, child_id(id, "/row/", i), row_rect(i), items[i]);
+            record->owner.assign(id);
+            record->on = static_cast<int>(i) == selected;
+        }
+    }
     // Every row has interacted before any is drawn, so only this frame's selection is drawn
     // as selected. Rows outside the clip would draw nothing visible; skip them.
     const Rect clip = c.current_clip;
@@ -593,6 +634,10 @@ void Ui::progress(Rect r, float value) {
     Canvas& c = frame_canvas();
     c.fill(r, c.theme.track, r.h / 2);
     c.fill({r.x, r.y, r.w * value, r.h}, c.theme.focus, r.h / 2);
+    if (Control* record = note(Control::Kind::progress, {}, r, {})) {
+        record->value = value;
+        record->maximum = 1;
+    }
 }
 
 void Ui::separator(Rect r) {

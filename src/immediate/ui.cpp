@@ -109,6 +109,7 @@ void Ui::begin(Canvas& target, const Input& frame_input) {
     ids.clear();
     next_order.clear();
     overlay = nullptr;
+    recorded_ = 0;
 
     if (input.escape) {
         focus_.clear();
@@ -150,8 +151,33 @@ void Ui::end() {
     // This frame's IDs become the focus order of the next; the old buffers are reused.
     std::swap(order, ids);
     std::swap(order_at, next_order);
+    if (record_controls) {
+        // The records become the last complete frame's; the old buffers are reused.
+        std::swap(controls_, recording_);
+        if (recording_.size() < controls_.size()) recording_.resize(controls_.size());
+        controls_.resize(recorded_);
+    } else {
+        controls_.clear();
+    }
     canvas = nullptr;
     overlay = nullptr;
+}
+
+Ui::Control* Ui::note(Control::Kind kind, std::string_view id, Rect r, std::string_view label) {
+    if (!record_controls) return nullptr;
+    if (recorded_ == recording_.size()) recording_.emplace_back();
+    Control& c = recording_[recorded_++];
+    c.kind = kind;
+    c.id.assign(id);
+    c.owner.clear();
+    c.label.assign(label);
+    c.rect = r;
+    c.disabled = disabled_;
+    c.on = c.all_selected = false;
+    c.value = c.minimum = c.maximum = 0;
+    c.text.clear();
+    c.caret = 0;
+    return &c;
 }
 
 // =============================================================================================
@@ -196,6 +222,13 @@ bool Ui::interaction(const std::string& id, Rect r) {
         if (!owner && !option) return false;
     }
     if (disabled_) return false;
+    if (!click_request_.empty() && click_request_ == id) {
+        // An accessibility client's click: activates and focuses like a press and release.
+        click_request_.clear();
+        focus_.assign(id);
+        focus_seen = true;
+        return true;
+    }
     const bool inside = hit(r);
     if (inside && input.pointer_pressed && !press_taken) {
         active_.assign(id);

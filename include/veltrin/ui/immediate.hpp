@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,44 @@ class Ui {
     // A bubble near the pointer while it hovers `anchor`, drawn over everything at end().
     void tooltip(Rect anchor, const std::string& text);
 
+    // ---- Accessibility ------------------------------------------------------------------
+    // One control as drawn in the last complete frame, for an accessibility tree (recorded
+    // only while record_controls is on, so that a frame without one allocates nothing).
+    struct Control {
+        enum class Kind : std::int32_t {
+            button,
+            checkbox,
+            toggle,
+            radio,
+            slider,
+            text_field,
+            number_field,
+            tab_list,
+            tab,
+            combo,
+            list,
+            row,  // a list row or an open combo's option; `owner` is the list or combo
+            progress,
+        };
+        Kind kind = Kind::button;
+        std::string id;     // empty for a progress bar
+        std::string owner;  // the composite control a tab or row belongs to
+        std::string label;
+        Rect rect{};
+        bool disabled = false;
+        bool on = false;  // checked, switched on, the selected radio option, tab or row
+        double value = 0;
+        double minimum = 0;
+        double maximum = 0;
+        std::string text;       // a text field's content
+        std::size_t caret = 0;  // byte offset
+        bool all_selected = false;
+    };
+    bool record_controls = false;
+    const std::vector<Control>& controls() const { return controls_; }
+    // The next frame's interaction for `id` reports an activation, as a click would.
+    void request_click(std::string id) { click_request_ = std::move(id); }
+
   private:
     // IDs of one frame: the bytes of every ID in one buffer plus a hash index, so that a
     // frame's registration and duplicate check allocate nothing once the buffers have grown.
@@ -205,6 +244,13 @@ class Ui {
     std::string inserted;  // filtered typed and pasted text
     PopupDrawing popup;
     TooltipDrawing tip;
+
+    // Appends a record for this frame (null while not recording); entries are reused.
+    Control* note(Control::Kind kind, std::string_view id, Rect r, std::string_view label);
+    std::vector<Control> recording_;
+    std::size_t recorded_ = 0;
+    std::vector<Control> controls_;
+    std::string click_request_;
 };
 
 }  // namespace veltrin::ui
