@@ -9,6 +9,9 @@
 
 #include "input_translation.hpp"
 #include "test_support.hpp"
+#include "veltrin/ui/canvas.hpp"
+#include "veltrin/ui/scene.hpp"
+#include "veltrin/ui/text_field.hpp"
 #include "veltrin/ui/window.hpp"
 #include "window_sdl.hpp"
 
@@ -407,6 +410,41 @@ TEST(InputTranslation, FrameFullForWhatItWouldLose) {
     t.begin_frame(false, false, false);
     EXPECT_FALSE(t.frame_full_for(key('B')));
     EXPECT_FALSE(t.frame_full_for(pointer(Kind::primary_down, 1, 1)));
+}
+
+// Window::clipboard_text throws when the platform refuses the write. Wired to the scene's
+// copy callback, the exception leaves a cut before anything is deleted, and the scene runs
+// on afterwards.
+TEST(ClipboardFailure, CutDeletesNothingWhenTheCopyFails) {
+    Scene scene;
+    Canvas canvas;
+    auto field = scene.root()->emplace<TextField>("keep me");
+    field->frame = {10, 10, 200, 36};
+    scene.focus(field);
+    bool refuse = true;
+    std::string clipboard;
+    scene.on_copy = [&](const std::string& text) {
+        if (refuse) throw std::runtime_error("Clipboard write (SDL: refused)");
+        clipboard = text;
+    };
+    Input cut;
+    cut.ctrl = true;
+    cut.select_all = true;
+    canvas.begin(400, 300, scene.theme);
+    scene.frame(canvas, cut, 1);
+    cut.select_all = false;
+    cut.cut = true;
+    cut.key = 'X';
+    canvas.begin(400, 300, scene.theme);
+    expect_throw_message<std::runtime_error>([&] { scene.frame(canvas, cut, 2); },
+                                             "Clipboard write (SDL: refused)");
+    EXPECT_EQ(field->text, "keep me");
+
+    refuse = false;
+    canvas.begin(400, 300, scene.theme);
+    scene.frame(canvas, cut, 3);
+    EXPECT_EQ(clipboard, "keep me");
+    EXPECT_EQ(field->text, "");
 }
 
 TEST(WindowLimits, SizeRange) {

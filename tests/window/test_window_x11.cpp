@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -271,6 +272,21 @@ TEST(WindowX11, TextInputOffStopsCharactersButNotKeys) {
         return !text.empty();
     }));
     EXPECT_EQ(text, "d");
+}
+
+// The idle loop's sleep: nothing pending lets the timeout pass, an X event ends it.
+TEST(WindowX11, WaitReturnsWhenAnEventArrives) {
+    Window window(WindowOptions{"wait", 300, 200, true});
+    frames_until(
+        window, [] { return false; }, 0.3);
+    EXPECT_FALSE(window.wait(0.05));
+    EXPECT_FALSE(window.wait(-1));
+    EXPECT_FALSE(window.wait(std::numeric_limits<double>::quiet_NaN()));
+    xdotool("mousemove --sync --window " + std::to_string(x_window(window)) + " 30 40");
+    EXPECT_TRUE(window.wait(kPatience));
+    EXPECT_TRUE(window.poll());
+    EXPECT_FLOAT_EQ(window.input().pointer.x, 30);
+    EXPECT_FLOAT_EQ(window.input().pointer.y, 40);
 }
 
 TEST(WindowX11, CloseRequestEndsPoll) {
