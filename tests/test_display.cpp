@@ -547,6 +547,11 @@ TEST(NotificationShow, NeedsSharedOwnership) {
     Notification loose;
     EXPECT_THROW(loose.show(scene, 1), std::bad_weak_ptr);
     EXPECT_TRUE(scene.notices.empty());
+    // The message says what to do, not only "bad_weak_ptr".
+    expect_throw_message<std::bad_weak_ptr>(
+        [&] { loose.show(scene, 1); },
+        "Notification must be owned by a std::shared_ptr (create it with std::make_shared)");
+    EXPECT_TRUE(scene.notices.empty());
 }
 
 TEST_F(DisplayScene, HoverTooltipAppearsAfterTheDelay) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "veltrin/ui/buttons.hpp"
 #include "veltrin/ui/immediate.hpp"
+#include "veltrin/ui/scene.hpp"
+#include "veltrin/ui/test_driver.hpp"
 
 #include "test_support.hpp"
 
@@ -1325,6 +1329,61 @@ TEST_F(MaterialTest, SlidersAndToggleEditTheTheme) {
     EXPECT_TRUE(click(30, 516, [&] { return draw(); }));
     EXPECT_FALSE(edited.cubic_corners);
     frame(Input{}, [&] { EXPECT_FALSE(draw()); });
+}
+
+// Disabled check box, toggle and radio captions take the theme's disabled text colour, the
+// same colour the retained CheckBox, Switch and RadioButton captions take when disabled.
+TEST(UiCaptions, DisabledCaptionsAreDimmedLikeRetainedControls) {
+    TextRecorder recorder;
+    Canvas canvas;
+    recorder.attach(canvas);
+    Ui ui;
+    bool disabled = false;
+    bool check = true;
+    bool on = true;
+    int choice = 1;
+    TestDriver driver(ui, canvas, [&](Ui& u) {
+        u.disabled(disabled);
+        u.checkbox("check", {20, 20, 200, 30}, "Check caption", check);
+        u.toggle("toggle", {20, 60, 200, 30}, "Toggle caption", on);
+        u.radio("radio", {20, 100, 200, 30}, "Radio caption", 1, choice);
+    });
+    const Theme& theme = driver.theme;
+    ASSERT_NE(theme.text, theme.text_disabled);
+    for (const bool dim : {false, true}) {
+        disabled = dim;
+        recorder.texts.clear();
+        driver.idle();
+        for (const char* caption : {"Check caption", "Toggle caption", "Radio caption"}) {
+            const TextCall* t = recorder.find_text(caption);
+            ASSERT_NE(t, nullptr) << caption;
+            EXPECT_EQ(t->colour, dim ? theme.text_disabled : theme.text) << caption;
+        }
+    }
+
+    Scene scene;
+    scene.theme = theme;
+    Canvas retained_canvas;
+    recorder.attach(retained_canvas);
+    const std::shared_ptr<Widget> controls[] = {
+        scene.root()->emplace<CheckBox>("Retained check"),
+        scene.root()->emplace<Switch>("Retained switch"),
+        scene.root()->emplace<RadioButton>("Retained radio"),
+    };
+    float y = 20;
+    for (const auto& w : controls) {
+        w->frame = {20, y, 200, 30};
+        w->enabled = false;
+        y += 40;
+    }
+    TestDriver retained(scene, retained_canvas);
+    recorder.texts.clear();
+    retained.idle();
+    for (const char* caption : {"Retained check", "Retained switch", "Retained radio"}) {
+        const TextCall* t = recorder.find_text(caption);
+        ASSERT_NE(t, nullptr) << caption;
+        EXPECT_EQ(t->colour, theme.text_disabled) << caption;
+    }
 }
 
 }  // namespace

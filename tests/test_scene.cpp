@@ -628,4 +628,22 @@ TEST(SceneLifetime, DestructionDetachesEveryWidget) {
     EXPECT_EQ(overlay->scene, nullptr);
 }
 
+// A canvas that never saw Canvas::begin has no size, theme or clip: the frame is refused
+// before it touches the scene.
+TEST(SceneFrame, RefusesACanvasNeverBegun) {
+    Scene scene;
+    Canvas canvas;
+    Input input;
+    input.pointer = {10, 10};
+    expect_throw_message<std::logic_error>([&] { scene.frame(canvas, input, 5); },
+                                           "Scene::frame requires Canvas::begin()");
+    EXPECT_EQ(scene.time, 0);
+    EXPECT_EQ(scene.canvas, nullptr);
+    EXPECT_EQ(scene.input.pointer.x, -1);
+    EXPECT_TRUE(canvas.commands.empty());
+
+    canvas.begin(800, 600, scene.theme);
+    EXPECT_NO_THROW(scene.frame(canvas, input, 5));
+}
+
 }  // namespace

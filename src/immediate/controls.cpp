@@ -141,6 +141,12 @@ class ShapedClip {
     bool closed_ = false;
 };
 
+// The caption beside a check box, switch track or radio ring. Disabled, it takes the theme's
+// disabled text colour, as the retained CheckBox, Switch and RadioButton captions do.
+Color caption_colour(const Theme& theme, bool disabled) {
+    return disabled ? theme.text_disabled : theme.text;
+}
+
 // Popups float over the whole frame: they are hit and drawn against the frame, not against
 // whatever clip the control that opened them was drawn in.
 Rect whole_frame(const Canvas& canvas) {
@@ -192,7 +198,8 @@ bool Ui::checkbox(const std::string& id, Rect r, const std::string& caption, boo
         c.line({box.x + 9, box.y + 14}, {box.x + 16, box.y + 6}, c.theme.text, 2);
     }
     const float size = font_size();
-    c.text(caption, {r.x + 30, label_y(r, size)}, size, c.theme.text, kTextWeight);
+    c.text(caption, {r.x + 30, label_y(r, size)}, size, caption_colour(c.theme, disabled_),
+           kTextWeight);
     return activated;
 }
 
@@ -207,7 +214,7 @@ bool Ui::toggle(const std::string& id, Rect r, const std::string& caption, bool&
     c.fill({track.x + (value ? 23.0f : 3.0f), track.y + 3, 18, 18},
            value ? t.text_on_accent : t.text, 9);
     const float size = font_size();
-    c.text(caption, {r.x, label_y(r, size)}, size, t.text, kTextWeight);
+    c.text(caption, {r.x, label_y(r, size)}, size, caption_colour(c.theme, disabled_), kTextWeight);
     return activated;
 }
 
@@ -225,7 +232,8 @@ bool Ui::radio(const std::string& id, Rect r, const std::string& caption, int op
     c.ring(ring, c.theme.text, 1.5f, 1, 0);
     if (selected == option) c.fill({ring.x + 5, ring.y + 5, 10, 10}, c.theme.focus, 5);
     const float size = font_size();
-    c.text(caption, {r.x + 30, label_y(r, size)}, size, c.theme.text, kTextWeight);
+    c.text(caption, {r.x + 30, label_y(r, size)}, size, caption_colour(c.theme, disabled_),
+           kTextWeight);
     return changed;
 }
 

@@ -475,6 +475,10 @@ void Scene::paint_tooltip(PaintContext& context) {
 }
 
 void Scene::frame(Canvas& target_canvas, const Input& frame_input, double frame_time) {
+    // Canvas::begin accepts no side below 1, so a zero side means a canvas never begun: it
+    // would have no theme, no clip and no size to lay the tree out in.
+    if (!(target_canvas.width >= 1) || !(target_canvas.height >= 1))
+        throw std::logic_error("Scene::frame requires Canvas::begin()");
     // 1. The canvas is borrowed for this frame only, also when a step throws.
     struct CanvasLease {
         Scene& scene;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "veltrin/ui/scene.hpp"
 #include "veltrin/ui/text_field.hpp"
@@ -20,6 +21,17 @@
 namespace veltrin::ui {
 
 namespace {
+
+// std::bad_weak_ptr says only "bad_weak_ptr"; this one says what to do about it and is still
+// caught as std::bad_weak_ptr.
+class NotSharedError : public std::bad_weak_ptr {
+  public:
+    explicit NotSharedError(const char* message) : message_(message) {}
+    const char* what() const noexcept override { return message_; }
+
+  private:
+    const char* message_;
+};
 
 constexpr int kRegular = 400;
 constexpr int kBold = 600;
@@ -77,7 +89,11 @@ Notification::Notification(std::string title, std::string body_)
 Notification::~Notification() = default;
 
 void Notification::show(Scene& scene, double seconds) {
-    scene.notify(std::static_pointer_cast<Notification>(shared_from_this()), seconds);
+    std::shared_ptr<Widget> self = weak_from_this().lock();
+    if (!self)
+        throw NotSharedError(
+            "Notification must be owned by a std::shared_ptr (create it with std::make_shared)");
+    scene.notify(std::static_pointer_cast<Notification>(std::move(self)), seconds);
 }
 
 // [SECTION] Tooltip

@@ -7,7 +7,8 @@
 //   expect_control                                a control's kind, class name, text and frame
 //   colour_of, expect_shape, expect_rect, shapes  reading the canvas command list
 //   TextRecorder                                  records the text a canvas draws
-//   SceneDriver                                   a scene run through whole frames
+//   SceneDriver                                   the public TestDriver on a scene, with the
+//                                                 tests' clock and conventions
 #pragma once
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "veltrin/ui/core.hpp"
 #include "veltrin/ui/input.hpp"
 #include "veltrin/ui/scene.hpp"
+#include "veltrin/ui/test_driver.hpp"
 #include "veltrin/ui/widget.hpp"
 
 namespace veltrin::ui::test_support {
@@ -230,59 +232,43 @@ class TextRecorder {
 
 // ---- A scene run through whole frames ------------------------------------------------------
 
-// Runs frames of a scene on an 800 by 600 canvas. frame(input) runs at `now + step`; a step
-// of 1 keeps presses far apart (no double clicks, tooltips due), a step of 0 keeps the clock
-// still. With a recorder, each frame starts with its texts cleared and the stand-in renderer
-// attached.
-class SceneDriver {
+// The public TestDriver on an 800 by 600 scene, with the tests' conventions: the clock starts
+// at 1 and steps by 1, so presses are far apart (no double clicks, tooltips due); a step of 0
+// keeps the clock still. idle(), press() and release() build their Input from nothing, so the
+// button is up unless the call says otherwise. With a recorder, each frame starts with its
+// texts cleared and the stand-in renderer attached.
+class SceneDriver : public TestDriver {
   public:
     Scene scene;
     Canvas canvas;
-    double now = 1;  // time of the last frame
-    double step = 1;
     TextRecorder* recorder = nullptr;
 
-    void frame(const Input& input, double time) {
-        canvas.begin(800, 600, scene.theme);
-        if (recorder != nullptr) {
-            recorder->attach(canvas);
-            recorder->texts.clear();
-        }
-        now = time;
-        scene.frame(canvas, input, time);
+    SceneDriver() : TestDriver([this](const Input& input, double time) { run(input, time); }) {
+        now = 1;
+        step = 1;
     }
-    void frame(const Input& input = {}) { frame(input, now + step); }
 
-    void idle(Vec2 pointer = {-1, -1}) { frame(pointer_at(pointer)); }
-    void idle(Vec2 pointer, double time) { frame(pointer_at(pointer), time); }
-    void press(Vec2 at) { frame(pressed_at(at)); }
+    using TestDriver::frame;
+    void frame() { frame(Input{}); }
+
+    void idle(Vec2 pointer_ = {-1, -1}) { frame(pointer_at(pointer_)); }
+    void idle(Vec2 pointer_, double time) { frame(pointer_at(pointer_), time); }
+    // A move with the button held, without a press.
+    using TestDriver::drag;
     void drag(Vec2 at) {
         Input in = pointer_at(at);
         in.pointer_down = true;
         frame(in);
     }
-    void release(Vec2 at) { frame(released_at(at)); }
-    void click(Vec2 at) { click(at, at); }
+    using TestDriver::click;
+    // A press at `at` and its release at `release_at`.
     void click(Vec2 at, Vec2 release_at) {
         press(at);
         release(release_at);
     }
-    void wheel(Vec2 at, float notches) {
-        Input in = pointer_at(at);
-        in.wheel = notches;
-        frame(in);
-    }
+    void key(std::string_view chord) { TestDriver::key(chord); }
     void key(int code, bool ctrl = false, bool shift = false) {
-        Input in;
-        in.key = code;
-        in.ctrl = ctrl;
-        in.shift = shift;
-        frame(in);
-    }
-    void type(std::string text) {
-        Input in;
-        in.text = std::move(text);
-        frame(in);
+        TestDriver::key(code, Modifiers{ctrl, shift, false});
     }
 
     // Whether `w` is on the overlay stack.
@@ -298,6 +284,16 @@ class SceneDriver {
         return std::dynamic_pointer_cast<T>(scene.overlays.back().widget);
     }
     std::vector<Command> shapes() const { return test_support::shapes(canvas); }
+
+  private:
+    void run(const Input& input, double time) {
+        canvas.begin(800, 600, scene.theme);
+        if (recorder != nullptr) {
+            recorder->attach(canvas);
+            recorder->texts.clear();
+        }
+        scene.frame(canvas, input, time);
+    }
 };
 
 }  // namespace veltrin::ui::test_support

@@ -28,40 +28,49 @@ inline constexpr int down = 40;
 inline constexpr int del = 46;
 }  // namespace keys
 
+// One frame's pointer and keyboard snapshot. Every field is one of two sorts:
+//
+//   state   held: true (or set) in every frame for as long as the condition lasts
+//   event   one frame: set only in the frame in which it happened, false / 0 / empty after
+//
+// A click is therefore two frames at least: one with pointer_pressed (and pointer_down),
+// then one with pointer_released (and pointer_down false). A frame with pointer_down set
+// followed by one with it cleared activates nothing. TestDriver (test_driver.hpp) builds
+// these frames for tests.
 struct Input {
-    Vec2 pointer{-1, -1};
-    bool pointer_down = false;
-    bool pointer_pressed = false;
-    bool pointer_released = false;
-    bool backspace = false;
-    bool del = false;
-    bool left = false;
-    bool right = false;
-    bool home = false;
-    bool end = false;
-    bool enter = false;
-    bool escape = false;
-    bool tab = false;
-    bool shift = false;
-    bool ctrl = false;
-    bool select_all = false;
-    bool up = false;
-    bool down = false;
-    bool page_up = false;
-    bool page_down = false;
-    bool space = false;
-    bool alt = false;
-    bool copy = false;
-    bool cut = false;
-    bool undo = false;
-    bool redo = false;
-    bool secondary_pressed = false;
-    bool secondary_released = false;
-    bool cancel = false;  // the window lost focus: drop capture and keyboard focus
-    int key = 0;          // virtual-key code of the last key pressed this frame
-    float wheel = 0;      // notches, positive away from the user
-    std::string text;
-    std::string paste;
+    Vec2 pointer{-1, -1};             // state: pointer position in logical pixels
+    bool pointer_down = false;        // state: the primary button is held
+    bool pointer_pressed = false;     // event: the primary button went down
+    bool pointer_released = false;    // event: the primary button went up
+    bool backspace = false;           // event: Backspace pressed
+    bool del = false;                 // event: Delete pressed
+    bool left = false;                // event: Left pressed
+    bool right = false;               // event: Right pressed
+    bool home = false;                // event: Home pressed
+    bool end = false;                 // event: End pressed
+    bool enter = false;               // event: Enter pressed
+    bool escape = false;              // event: Escape pressed
+    bool tab = false;                 // event: Tab pressed
+    bool shift = false;               // state: modifier held
+    bool ctrl = false;                // state: modifier held
+    bool select_all = false;          // event: Ctrl+A pressed
+    bool up = false;                  // event: Up pressed
+    bool down = false;                // event: Down pressed
+    bool page_up = false;             // event: Page Up pressed
+    bool page_down = false;           // event: Page Down pressed
+    bool space = false;               // event: Space pressed
+    bool alt = false;                 // state: modifier held
+    bool copy = false;                // event: Ctrl+C pressed
+    bool cut = false;                 // event: Ctrl+X pressed
+    bool undo = false;                // event: Ctrl+Z (without Shift) pressed
+    bool redo = false;                // event: Ctrl+Y or Ctrl+Shift+Z pressed
+    bool secondary_pressed = false;   // event: the secondary (right) button went down
+    bool secondary_released = false;  // event: the secondary (right) button went up
+    bool cancel = false;  // event: the window lost focus: drop capture and keyboard focus
+    int key = 0;          // event: virtual-key code of the last key pressed this frame, 0 none
+    float wheel = 0;      // event: notches moved this frame, positive away from the user
+    std::string text;     // event: UTF-8 text typed this frame
+    std::string paste;    // event: UTF-8 text pasted this frame
 };
 
 struct Event {
