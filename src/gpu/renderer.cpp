@@ -74,9 +74,9 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-detail::GlyphRasterizer* make_rasterizer(const detail::RendererSetup& setup) {
-    return setup.font_files.empty() ? new detail::GlyphRasterizer()
-                                    : new detail::GlyphRasterizer(setup.font_files);
+std::unique_ptr<detail::GlyphRasterizer> make_rasterizer(const detail::RendererSetup& setup) {
+    if (setup.font_files.empty()) return std::make_unique<detail::GlyphRasterizer>();
+    return std::make_unique<detail::GlyphRasterizer>(setup.font_files);
 }
 
 }  // namespace
