@@ -274,6 +274,28 @@ TEST(WindowX11, TextInputOffStopsCharactersButNotKeys) {
     EXPECT_EQ(text, "d");
 }
 
+TEST(WindowX11, WheelAndSecondaryButton) {
+    Window window(WindowOptions{"wheel", 300, 200, true});
+    frames_until(window, [] { return false; }, 0.1);
+    const std::string target = std::to_string(x_window(window));
+    float wheel = 0;
+    bool secondary_pressed = false;
+    bool secondary_released = false;
+    auto gather = [&] {
+        wheel += window.input().wheel;
+        secondary_pressed = secondary_pressed || window.input().secondary_pressed;
+        secondary_released = secondary_released || window.input().secondary_released;
+    };
+    xdotool("mousemove --sync --window " + target + " 20 20 click 4 click 4 click 5 click 3");
+    EXPECT_TRUE(frames_until(window, [&] {
+        gather();
+        return secondary_released;
+    }));
+    EXPECT_FLOAT_EQ(wheel, 1);  // two notches away from the user, one towards
+    EXPECT_TRUE(secondary_pressed);
+    EXPECT_FALSE(window.input().pointer_down);
+}
+
 // The idle loop's sleep: nothing pending lets the timeout pass, an X event ends it.
 TEST(WindowX11, WaitReturnsWhenAnEventArrives) {
     Window window(WindowOptions{"wait", 300, 200, true});
