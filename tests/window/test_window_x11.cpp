@@ -276,7 +276,8 @@ TEST(WindowX11, TextInputOffStopsCharactersButNotKeys) {
 
 TEST(WindowX11, WheelAndSecondaryButton) {
     Window window(WindowOptions{"wheel", 300, 200, true});
-    frames_until(window, [] { return false; }, 0.1);
+    frames_until(
+        window, [] { return false; }, 0.1);
     const std::string target = std::to_string(x_window(window));
     float wheel = 0;
     bool secondary_pressed = false;
