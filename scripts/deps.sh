@@ -12,6 +12,8 @@
 #   fonts                     fonts-dejavu-core, fonts-wqy-microhei (the Chinese labels)
 #   veltrin::window           libsdl2-dev; xvfb xauth xdotool for the window tests
 #   PNG checks                python3 (an independent decoder in the tests)
+#   accessibility tests       at-spi2-core dbus-daemon dbus-bin python3-pyatspi
+#                             gir1.2-atspi-2.0 (a real AT-SPI client in a private session bus)
 #   optional                  ccache (faster rebuilds; the build uses it when present)
 #
 # Behaviour:
@@ -31,7 +33,8 @@ required="${VELTRIN_DEPS_PACKAGES-cmake ninja-build g++ pkg-config libgtest-dev 
 libbenchmark-dev
 libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libopengl0 libglx-mesa0 glslang-tools
 libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
-libsdl2-dev xvfb xauth xdotool python3}"
+libsdl2-dev xvfb xauth xdotool python3
+at-spi2-core dbus-daemon dbus-bin python3-pyatspi gir1.2-atspi-2.0}"
 optional="${VELTRIN_DEPS_OPTIONAL-ccache}"
 
 installed() {
