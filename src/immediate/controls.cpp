@@ -40,6 +40,15 @@ double clamp_finite(double v, double lo, double hi) {
     return std::fmin(std::fmax(v, lo), hi);
 }
 
+// An offset the platform gave into a composition, held inside it and moved down to a
+// code-point start, so that nothing is drawn from the middle of a character.
+std::size_t composition_offset(const std::string& composition, std::size_t offset) {
+    offset = std::min(offset, composition.size());
+    while (offset > 0 && offset < composition.size() && continuation(composition[offset]))
+        --offset;
+    return offset;
+}
+
 void append_index(std::string& out, std::size_t index) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, index);
@@ -290,6 +299,11 @@ bool Ui::slider(const std::string& id, Rect r, float& value, float min, float ma
 //   del          selection: empty the text; else remove the code point at the caret
 //   typed+paste  bytes below 32 and 127 dropped; replaces a selection, else inserts at the caret
 //
+// While the field shows an input-method composition the keys above are ignored (the input
+// method owns the keyboard); typed text, the composition's commit among it, is inserted as
+// usual. The composition is drawn at the caret (in place of a whole-text selection), the
+// text itself unchanged.
+//
 // The whole edit is worked out as one byte range [from, to) replaced by the inserted bytes,
 // and the length limit is checked before anything changes, so a refused insertion leaves the
 // text, caret and selection as they were.
@@ -307,22 +321,29 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
         --caret;
     bool selected = s.all_selected;
     bool edited = false;
+    // A composition is shown by the field that had the focus when it began (a field that has
+    // just taken the focus from another never shows the other's) and only if well formed.
+    const bool shows_composition = focused && !disabled_ && composing() &&
+                                   (text_focus_.empty() || text_focus_ == id) &&
+                                   detail::valid_utf8(input.composition);
 
     if (focused && !disabled_) {
-        if (input.select_all) selected = true;
-        if (input.left) caret = detail::prev(text, caret);
-        if (input.right) caret = detail::next(text, caret);
-        if (input.home) caret = 0;
-        if (input.end) caret = size;
-        if (input.left || input.right || input.home || input.end) selected = false;
+        next_text_focus_.assign(id);
+        const bool keys_on = !shows_composition;
+        if (keys_on && input.select_all) selected = true;
+        if (keys_on && input.left) caret = detail::prev(text, caret);
+        if (keys_on && input.right) caret = detail::next(text, caret);
+        if (keys_on && input.home) caret = 0;
+        if (keys_on && input.end) caret = size;
+        if (keys_on && (input.left || input.right || input.home || input.end)) selected = false;
 
         // Deleting a selection empties the text; only typing or a caret key ends it.
         std::size_t from = caret;
         std::size_t to = caret;
-        if ((input.backspace || input.del) && selected) {
+        if (keys_on && (input.backspace || input.del) && selected) {
             from = 0;
             to = size;
-        } else {
+        } else if (keys_on) {
             if (input.backspace) from = detail::prev(text, from);
             if (input.del) to = detail::next(text, to);
         }
@@ -363,24 +384,65 @@ bool Ui::text_field(const std::string& id, Rect r, std::string& text,
     ShapedClip clip(c, {r.x + 8, r.y + 2, std::max(r.w - 16, 0.0f), std::max(r.h - 4, 0.0f)}, 4);
     const float font = font_size();
     const float y = label_y(r, font);
-    const float full = c.text_width(text, font, kTextWeight);
+    // What is drawn: the text, or with a composition the text with the composition at the
+    // caret (in place of the whole text when it is all selected, as the commit will be).
+    const std::string* shown = &text;
+    std::size_t shown_caret = caret;
+    std::size_t comp_start = 0;
+    if (shows_composition) {
+        comp_start = selected ? 0 : caret;
+        composed_.assign(text, 0, comp_start);
+        composed_.append(input.composition);
+        if (!selected) composed_.append(text, caret, std::string::npos);
+        shown = &composed_;
+        shown_caret = comp_start + composition_offset(input.composition, input.composition_caret);
+    }
+    const auto prefix_width = [&](const std::string& of, std::size_t bytes) {
+        scratch.assign(of, 0, bytes);
+        return c.text_width(scratch, font, kTextWeight);
+    };
+    const float full = c.text_width(*shown, font, kTextWeight);
     s.scroll = std::clamp(s.scroll, 0.0f, std::max(full - r.w + 22, 0.0f));
     float caret_x = 0;
     if (focused) {
-        scratch.assign(text, 0, caret);
-        caret_x = c.text_width(scratch, font, kTextWeight);
+        caret_x = prefix_width(*shown, shown_caret);
         if (caret_x - s.scroll > r.w - 22) s.scroll = caret_x - r.w + 22;
         s.scroll = std::min(s.scroll, caret_x);
     }
-    if (focused && selected) c.fill({r.x + 8 - s.scroll, y - 1, full, font + 4}, theme.accent, 2);
-    if (text.empty()) {
-        c.text(placeholder, {r.x + 9 - s.scroll, y}, font, theme.text_disabled, kTextWeight);
+    const float x0 = r.x + 9 - s.scroll;
+    // The highlighted segment: [target_start, target_end) of the composition, if any.
+    float target_x = 0;
+    float target_w = 0;
+    if (shows_composition) {
+        const std::size_t ts =
+            composition_offset(input.composition, input.composition_target_start);
+        const std::size_t te =
+            std::max(ts, composition_offset(input.composition, input.composition_target_end));
+        target_x = prefix_width(*shown, comp_start + ts);
+        target_w = prefix_width(*shown, comp_start + te) - target_x;
+        if (target_w > 0) c.fill({x0 + target_x, y - 1, target_w, font + 4}, theme.hover, 2);
+    } else if (focused && selected) {
+        c.fill({r.x + 8 - s.scroll, y - 1, full, font + 4}, theme.accent, 2);
+    }
+    if (shown->empty()) {
+        c.text(placeholder, {x0, y}, font, theme.text_disabled, kTextWeight);
     } else {
-        c.text(text, {r.x + 9 - s.scroll, y}, font, theme.text, kTextWeight);
+        c.text(*shown, {x0, y}, font, theme.text, kTextWeight);
+    }
+    if (shows_composition) {
+        // The whole composition underlined 1 px, its highlighted segment 2 px in the focus colour.
+        const float start_x = prefix_width(*shown, comp_start);
+        const float end_x = prefix_width(*shown, comp_start + input.composition.size());
+        c.fill({x0 + start_x, y + font + 1, end_x - start_x, 1}, theme.text, 0);
+        if (target_w > 0) c.fill({x0 + target_x, y + font, target_w, 2}, theme.focus, 0);
     }
     if (focused) {
         const float x = r.x + 9 + caret_x - s.scroll;
         c.line({x, y}, {x, y + font}, theme.text, 1);
+        if (!disabled_) {
+            next_text_input_rect_ = {std::clamp(x, r.x + 8, std::max(r.x + 8, r.x + r.w - 8)), y, 1,
+                                     font};
+        }
     }
     clip.pop();
     return edited;

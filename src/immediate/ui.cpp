@@ -110,8 +110,22 @@ void Ui::begin(Canvas& target, const Input& frame_input) {
     next_order.clear();
     overlay = nullptr;
     recorded_ = 0;
+    next_text_focus_.clear();
+    next_text_input_rect_ = {};
 
-    if (input.escape) {
+    // A composition the Ui dropped stays dropped until it ends; should the platform commit it
+    // all the same, the commit is discarded rather than typed into whatever has the focus.
+    if (composition_dropped_ && (input.composition_ended || input.composition.empty())) {
+        if (input.composition_ended) input.text.clear();
+        composition_dropped_ = false;
+    }
+
+    if (input.escape && composing() && !text_focus_.empty() && focus_ == text_focus_) {
+        // Escape during a composition cancels the composition and nothing else.
+        cancel_composition();
+        input.escape = false;
+        if (input.key == keys::escape) input.key = 0;
+    } else if (input.escape) {
         focus_.clear();
         open_.clear();
     }
@@ -129,6 +143,17 @@ void Ui::begin(Canvas& target, const Input& frame_input) {
         const std::ptrdiff_t step = input.shift ? -1 : 1;
         const auto next = static_cast<std::size_t>((i + n + step) % n);
         focus_.assign(order[order_at[next]]);
+    }
+    // The composition belongs to the field that showed it: leaving that field drops it.
+    if (composing() && !text_focus_.empty() && focus_ != text_focus_) cancel_composition();
+}
+
+void Ui::cancel_composition() {
+    if (!composing()) return;
+    composition_dropped_ = true;
+    if (on_composition_cancel) {
+        const std::function<void()> callback = on_composition_cancel;
+        callback();
     }
 }
 
@@ -148,6 +173,14 @@ void Ui::end() {
     } else if (!focus_.empty() && !focus_seen) {
         focus_.clear();
     }
+    if (composing() && !text_focus_.empty() && focus_ != text_focus_) cancel_composition();
+    // A text field drawn focused that lost the focus later in the frame no longer wants text.
+    if (focus_ != next_text_focus_) {
+        next_text_focus_.clear();
+        next_text_input_rect_ = {};
+    }
+    std::swap(text_focus_, next_text_focus_);
+    text_input_rect_ = next_text_input_rect_;
     // This frame's IDs become the focus order of the next; the old buffers are reused.
     std::swap(order, ids);
     std::swap(order_at, next_order);

@@ -16,6 +16,7 @@
 #include "veltrin/ui/dialogs.hpp"
 #include "veltrin/ui/display.hpp"
 #include "veltrin/ui/menus.hpp"
+#include "veltrin/ui/text_field.hpp"
 
 namespace veltrin::ui {
 
@@ -85,6 +86,9 @@ std::shared_ptr<Widget> Scene::pointer_target(Vec2 point) const {
 void Scene::focus(std::shared_ptr<Widget> widget) {
     if (widget && (!widget->enabled || !widget->visible || !widget->focusable)) return;
     if (widget == focus_) return;
+    // The composition belongs to the field that showed it: leaving that field drops it, so
+    // that nothing of it lands in the next field.
+    if (focus_ && focus_->text_input() && composition_shown()) cancel_composition();
     std::shared_ptr<Widget> old = std::move(focus_);
     focus_ = widget;
     if (old) {
@@ -176,6 +180,19 @@ std::shared_ptr<Widget> Scene::find(const std::string& id) const {
 
 bool Scene::wants_text_input() const {
     return focus_ && focus_->text_input();
+}
+
+bool Scene::composition_shown() const {
+    return !input.composition.empty() && !composition_dropped_;
+}
+
+void Scene::cancel_composition() {
+    if (!composition_shown()) return;
+    composition_dropped_ = true;
+    if (on_composition_cancel) {
+        const std::function<void()> callback = on_composition_cancel;
+        callback();
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -487,6 +504,12 @@ void Scene::frame(Canvas& target_canvas, const Input& frame_input, double frame_
     canvas = &target_canvas;
     input = frame_input;
     time = frame_time;
+    // A composition the scene dropped stays dropped until it ends; should the platform commit
+    // it all the same, the commit is discarded rather than typed into whatever has the focus.
+    if (composition_dropped_ && (input.composition_ended || input.composition.empty())) {
+        if (input.composition_ended) input.text.clear();
+        composition_dropped_ = false;
+    }
 
     // 2. Expire notices (order of the rest kept).
     if (!notices.empty()) {
@@ -546,6 +569,10 @@ void Scene::frame(Canvas& target_canvas, const Input& frame_input, double frame_
 
     // 13. Hover tooltip.
     paint_tooltip(context);
+
+    // 14. Where the platform's input method opens its windows, measured with this frame's canvas.
+    const auto* field = dynamic_cast<const TextField*>(focus_.get());
+    text_input_rect_ = field != nullptr && field->text_input() ? field->caret_rect() : Rect{};
 }
 
 }  // namespace veltrin::ui

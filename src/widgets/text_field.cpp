@@ -2,7 +2,8 @@
 //
 //   UTF-8 helpers   detail::valid_utf8, detail::prev, detail::next
 //   TextField       construction, value and history, selection and words, measuring and
-//                   hit positions, scrolling, events (pointer, wheel, text, keys), painting
+//                   hit positions, scrolling, events (pointer, wheel, text, keys), the
+//                   input-method composition, painting
 //   TextArea, PasswordField, SearchField
 #include "veltrin/ui/text_field.hpp"
 
@@ -57,6 +58,96 @@ std::int64_t truncate(double v) {
 std::int32_t clamp_int32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// pos held to s and moved down to a code-point start.
+std::size_t code_point_start(std::string_view s, std::size_t pos) {
+    pos = std::min(pos, s.size());
+    while (pos > 0 && pos < s.size() && continuation(static_cast<unsigned char>(s[pos])))
+        --pos;
+    return pos;
+}
+
+// What a field shows while it shows a composition: the value with the composition in place of
+// the selection (which the commit will replace). Offsets index `text`.
+struct Composed {
+    std::string text;
+    std::size_t start = 0;  // the composition is [start, end)
+    std::size_t end = 0;
+    std::size_t target_start = 0;  // its highlighted segment
+    std::size_t target_end = 0;
+    std::size_t caret = 0;
+};
+
+Composed compose(const TextField& field, const Input& in) {
+    Composed c;
+    const std::string& value = field.text;
+    const std::string& composition = in.composition;
+    const std::size_t from = field.selection_start();
+    const std::size_t to = field.selection_end();
+    c.text.reserve(value.size() - (to - from) + composition.size());
+    c.text.append(value, 0, from).append(composition).append(value, to, std::string::npos);
+    c.start = from;
+    c.end = from + composition.size();
+    // The offsets come from the platform (or a test): held inside the composition and on
+    // code-point starts, so that nothing is drawn from the middle of a character.
+    const std::size_t target_start = code_point_start(composition, in.composition_target_start);
+    const std::size_t target_end =
+        std::max(target_start, code_point_start(composition, in.composition_target_end));
+    c.target_start = from + target_start;
+    c.target_end = from + target_end;
+    c.caret = from + code_point_start(composition, in.composition_caret);
+    return c;
+}
+
+// Width of shown[from, to) as the field measures it (masked for a password field).
+float composed_width(const TextField& field, const std::string& shown, std::size_t from,
+                     std::size_t to) {
+    return to > from ? field.measure(shown.substr(from, to - from)) : 0.0f;
+}
+
+// Composition marks on one drawn line [start, end) of the composed text, whose left edge is
+// at x and whose text top is at y. Behind the text: the highlighted segment on a hover-coloured
+// block as tall as a selection. Over it: the whole composition underlined 1 px in the text
+// colour, the highlighted segment 2 px in the focus colour.
+void paint_target(const TextField& field, Canvas& canvas, const Theme& theme, const Composed& c,
+                  std::size_t start, std::size_t end, float x, float y) {
+    const std::size_t s = std::max(start, c.target_start);
+    const std::size_t e = std::min(end, c.target_end);
+    if (e <= s) return;
+    canvas.fill({x + composed_width(field, c.text, start, s), y - 2,
+                 composed_width(field, c.text, s, e), TextField::kLineHeight},
+                theme.hover, 2);
+}
+
+void paint_underlines(const TextField& field, Canvas& canvas, const Theme& theme, const Composed& c,
+                      std::size_t start, std::size_t end, float x, float y) {
+    const float below = y + theme.font_size + 2;
+    std::size_t s = std::max(start, c.start);
+    std::size_t e = std::min(end, c.end);
+    if (e > s) {
+        canvas.fill({x + composed_width(field, c.text, start, s), below,
+                     composed_width(field, c.text, s, e), 1},
+                    field.enabled ? theme.text : theme.text_disabled, 0);
+    }
+    s = std::max(start, c.target_start);
+    e = std::min(end, c.target_end);
+    if (e > s) {
+        canvas.fill({x + composed_width(field, c.text, start, s), below - 1,
+                     composed_width(field, c.text, s, e), 2},
+                    theme.focus, 0);
+    }
+}
+
+std::size_t start_of_line(const std::string& s, std::size_t pos) {
+    if (pos == 0) return 0;
+    const std::size_t feed = s.rfind('\n', pos - 1);
+    return feed == std::string::npos ? 0 : feed + 1;
+}
+
+std::size_t end_of_line(const std::string& s, std::size_t pos) {
+    const std::size_t feed = s.find('\n', pos);
+    return feed == std::string::npos ? s.size() : feed;
 }
 
 }  // namespace
@@ -438,6 +529,15 @@ void TextField::event(Event& e) {
             break;
     }
 
+    // While a composition is shown the input method owns the keyboard: a key that reaches the
+    // field anyway must not edit the value under the composition or submit it. Escape drops
+    // the composition and nothing else (it closes no dialog).
+    if (composition() != nullptr) {
+        if (e.key == keys::escape || e.input.escape) scene->cancel_composition();
+        e.handled = true;
+        return;
+    }
+
     // Key table: the first matching row applies.
     //
     //   select_all flag, or Ctrl+A          select everything
@@ -528,6 +628,46 @@ void TextField::event(Event& e) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Input-method composition
+
+const Input* TextField::composition() const {
+    if (!focused() || !text_input() || !enabled || !scene->composition_shown()) return nullptr;
+    const Input& in = scene->input;
+    return detail::valid_utf8(in.composition) ? &in : nullptr;
+}
+
+Rect TextField::caret_rect() const {
+    const float size = scene != nullptr ? scene->theme.font_size : Theme{}.font_size;
+    const Input* in = composition();
+    Composed composed;
+    if (in != nullptr) composed = compose(*this, *in);
+    const std::string& shown = in != nullptr ? composed.text : text;
+    const std::size_t at = in != nullptr ? composed.caret : boundary(caret);
+    const std::size_t start = start_of_line(shown, at);
+    const float before = measure(shown.substr(start, at - start));
+    const float x0 = bounds.x + inset_left();
+    const float box = std::max(0.0f, bounds.w - inset_left() - inset_right());
+    const float scroll =
+        in != nullptr ? composed_scroll(before) : (std::isfinite(scroll_x) ? scroll_x : 0.0f);
+    const auto line =
+        std::count(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const float y = multiline
+                        ? bounds.y + kTextTop + static_cast<float>(line - first_line) * kLineHeight
+                        : bounds.y + (bounds.h - size) * 0.5f;
+    return {std::clamp(x0 + before - scroll, x0, x0 + box), y, kCaretWidth, size + 2};
+}
+
+float TextField::composed_scroll(float caret_x) const {
+    // The field's own scroll, moved (for this paint only) just far enough to keep the caret
+    // inside the composition in view; the value's scroll position is left as it is.
+    const float avail = std::max(1.0f, frame.w - inset_left() - inset_right() - kScrollSlack);
+    const float scroll = std::isfinite(scroll_x) ? scroll_x : 0.0f;
+    if (caret_x < scroll) return caret_x;
+    if (caret_x > scroll + avail) return caret_x - avail;
+    return scroll;
+}
+
+// ---------------------------------------------------------------------------------------
 // Painting
 
 void TextField::paint(PaintContext& context) {
@@ -550,21 +690,35 @@ void TextField::paint_text(PaintContext& context) const {
     const float single_y = bounds.y + (bounds.h - size) * 0.5f;
     canvas.push_clip({x0, top, width, height}, 0);
 
-    if (text.empty() && !placeholder.empty()) {
+    // With a composition the field draws the value with the composition in place of the
+    // selection, and no selection; `shown` is what is drawn and every offset below indexes it.
+    const Input* in = composition();
+    Composed composed;
+    if (in != nullptr) composed = compose(*this, *in);
+    const std::string& shown = in != nullptr ? composed.text : text;
+    // Widths of parts of `shown`: the value's own measure needs no copies.
+    const auto span = [&](std::size_t from, std::size_t to) {
+        if (in == nullptr) return measure_range(from, to);
+        return to > from ? measure(shown.substr(from, to - from)) : 0.0f;
+    };
+
+    if (shown.empty() && !placeholder.empty()) {
         canvas.text(placeholder, {x0, multiline ? bounds.y + kTextTop : single_y}, size,
                     theme.text_disabled, 400);
     }
 
-    const std::size_t sel_start = selection_start();
-    const std::size_t sel_end = selection_end();
+    const std::size_t sel_start = in != nullptr ? 0 : selection_start();
+    const std::size_t sel_end = in != nullptr ? 0 : selection_end();
     const bool caret_on = focused() && !readonly && std::fmod(context.time, 1.0) < 0.6;
-    const auto at = static_cast<std::size_t>(boundary(caret));
+    const std::size_t at = in != nullptr ? composed.caret : boundary(caret);
     const Color colour = enabled ? theme.text : theme.text_disabled;
-    const float x = x0 - scroll_x;
+    const float scroll =
+        in != nullptr ? composed_scroll(span(start_of_line(shown, at), at)) : scroll_x;
+    const float x = x0 - scroll;
     std::string line;  // reused for every drawn line
     std::size_t start = 0;
     for (std::int64_t i = 0;; ++i) {
-        const std::size_t end = line_end(start);
+        const std::size_t end = end_of_line(shown, start);
         const float y = multiline
                             ? bounds.y + kTextTop + static_cast<float>(i - first_line) * kLineHeight
                             : single_y;
@@ -572,22 +726,22 @@ void TextField::paint_text(PaintContext& context) const {
             const std::size_t s = std::max(start, sel_start);
             const std::size_t e = std::min(sel_end, end);
             if (e > s) {
-                canvas.fill({x + measure_range(start, s), y - 2,
-                             std::max(measure_range(s, e), 2.0f), kLineHeight},
+                canvas.fill({x + span(start, s), y - 2, std::max(span(s, e), 2.0f), kLineHeight},
                             theme.accent, 2);
             }
-            line.assign(text, start, end - start);
+            if (in != nullptr) paint_target(*this, canvas, theme, composed, start, end, x, y);
+            line.assign(shown, start, end - start);
             if (password) {
                 canvas.text(display(line), {x, y}, size, colour, 400);
             } else {
                 canvas.text(line, {x, y}, size, colour, 400);
             }
+            if (in != nullptr) paint_underlines(*this, canvas, theme, composed, start, end, x, y);
             if (caret_on && start <= at && at <= end) {
-                canvas.fill({x + measure_range(start, at), y, kCaretWidth, size + 2}, theme.focus,
-                            0);
+                canvas.fill({x + span(start, at), y, kCaretWidth, size + 2}, theme.focus, 0);
             }
         }
-        if (end >= text.size()) break;
+        if (end >= shown.size()) break;
         start = end + 1;
     }
     canvas.pop_clip();

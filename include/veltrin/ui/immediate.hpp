@@ -132,6 +132,22 @@ class Ui {
     // A bubble near the pointer while it hovers `anchor`, drawn over everything at end().
     void tooltip(Rect anchor, const std::string& text);
 
+    // ---- Input method ------------------------------------------------------------------
+    // The focused text field shows the frame's input-method composition (Input::composition)
+    // at its caret, underlined, without changing the text; the commit arrives as typed text.
+    // While it is shown, keys other than Escape edit nothing, and Escape drops the composition
+    // instead of clearing the focus.
+    //
+    // Run when the Ui drops a composition that the platform still holds (the focus left the
+    // field showing it, or Escape cancelled it), so that the platform cancels it too and its
+    // commit never lands: connect it to Window::cancel_composition.
+    std::function<void()> on_composition_cancel;
+    // A text field had the keyboard focus in the last complete frame (Window::text_input).
+    bool wants_text_input() const { return !text_focus_.empty(); }
+    // That field's caret in logical pixels, zero-sized at (0, 0) when none: where the platform
+    // opens its candidate window (Window::text_input_rect).
+    Rect text_input_rect() const { return text_input_rect_; }
+
     // ---- Accessibility ------------------------------------------------------------------
     // One control as drawn in the last complete frame, for an accessibility tree (recorded
     // only while record_controls is on, so that a frame without one allocates nothing).
@@ -244,6 +260,17 @@ class Ui {
     std::string inserted;  // filtered typed and pasted text
     PopupDrawing popup;
     TooltipDrawing tip;
+
+    // Input method: the text field that had the focus at the end of the last frame and the one
+    // that has it in this frame, its caret, and whether the Ui dropped the current composition.
+    std::string text_focus_;
+    std::string next_text_focus_;
+    Rect text_input_rect_{};
+    Rect next_text_input_rect_{};
+    bool composition_dropped_ = false;
+    std::string composed_;  // a text field's text with the composition in it
+    bool composing() const { return !input.composition.empty() && !composition_dropped_; }
+    void cancel_composition();
 
     // Appends a record for this frame (null while not recording); entries are reused.
     Control* note(Control::Kind kind, std::string_view id, Rect r, std::string_view label);

@@ -71,6 +71,20 @@ struct Input {
     float wheel = 0;      // event: notches moved this frame, positive away from the user
     std::string text;     // event: UTF-8 text typed this frame
     std::string paste;    // event: UTF-8 text pasted this frame
+
+    // Input-method composition. While the user composes text through an input method (pinyin
+    // being converted to 你好, say), the platform reports the text being composed; the focused
+    // text field shows it at its caret, and it belongs to no value until the input method
+    // commits it: the result then arrives in `text`, like typed characters, in the frame that
+    // ends the composition. Offsets are byte offsets into `composition`, always on code-point
+    // boundaries.
+    std::string composition;                   // state: the text being composed; empty when none
+    std::size_t composition_caret = 0;         // state: the caret inside the composition
+    std::size_t composition_target_start = 0;  // state: the highlighted segment (the part the
+    std::size_t composition_target_end = 0;    // input method is converting) is [start, end);
+                                               // start == end when nothing is highlighted
+    bool composition_ended = false;  // event: a composition ended this frame: committed (its
+                                     // result is in `text`) or cancelled (nothing arrives)
 };
 
 struct Event {

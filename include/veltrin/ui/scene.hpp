@@ -43,6 +43,10 @@ class Scene {
     Theme theme;
     std::shared_ptr<CommandPalette> palette;
     std::function<void(const std::string&)> on_copy;
+    // Run when the toolkit drops an input-method composition that the platform still holds
+    // (the focus left the field showing it, or Escape cancelled it), so that the platform
+    // cancels it too and its commit never lands: connect it to Window::cancel_composition.
+    std::function<void()> on_composition_cancel;
 
   protected:
     std::shared_ptr<Panel> root_;
@@ -83,6 +87,17 @@ class Scene {
     std::shared_ptr<Widget> find(const std::string& id) const;
     bool wants_text_input() const;
 
+    // Input-method composition (see Input::composition and TextField::composition).
+    // True while the frame carries a composition that the scene has not dropped.
+    bool composition_shown() const;
+    // Drops the frame's composition: no field shows it, and when the platform commits it
+    // anyway the commit is discarded. Runs on_composition_cancel. Nothing without one.
+    void cancel_composition();
+    // The focused text field's caret in logical pixels as of the last frame, where the
+    // platform's input method places its candidate window (Window::text_input_rect); zero-sized
+    // at (0, 0) when no editable text field has the focus.
+    Rect text_input_rect() const { return text_input_rect_; }
+
     // Frame, overlays and notices.
     void layout(float width, float height);
     void show(std::shared_ptr<Widget> widget, bool modal, bool popup, Vec2 position,
@@ -99,6 +114,8 @@ class Scene {
 
   private:
     std::unordered_set<const char*> seen_class_names_;
+    bool composition_dropped_ = false;  // the current composition was cancelled by the scene
+    Rect text_input_rect_{};
 
     bool in_focus_order(const Widget& widget) const;
     void handle_pointer(const std::shared_ptr<Widget>& target_in);

@@ -107,8 +107,21 @@ class TextField : public Widget {
     std::uint64_t position(Vec2 p) const;
     // Snaps caret and anchor to boundaries and scrolls the caret into view.
     void ensure_caret();
-    // Value or placeholder, selection and caret inside the text box.
+    // Value or placeholder, selection and caret inside the text box; with a composition, the
+    // composition in place of the selection, underlined, its highlighted segment marked.
     void paint_text(PaintContext& context) const;
+
+    // Input-method composition. The focused field of a scene shows the frame's composition
+    // (Input::composition) at its caret without changing its value; the input method's commit
+    // then arrives as a text event, one edit like any typed text, under the same limits. While
+    // a composition is shown the input method owns the keyboard: keys that still reach the
+    // field edit nothing, and Escape drops the composition (Scene::cancel_composition).
+    //
+    // The scene's Input while this field shows a composition, else null.
+    const Input* composition() const;
+    // The caret in scene coordinates, held inside the text box: where the platform opens its
+    // candidate window. With a composition, the caret inside the composition.
+    Rect caret_rect() const;
 
   protected:
     // replace_selection that reports whether the value changed.
@@ -126,6 +139,8 @@ class TextField : public Widget {
     std::uint64_t offset_in_line(std::int64_t line, double x) const;
     std::int32_t visible_lines() const;
     void copy_selection() const;
+    // The scroll that keeps a composition's caret (caret_x from its line start) in view.
+    float composed_scroll(float caret_x) const;
 };
 
 class TextArea : public TextField {
