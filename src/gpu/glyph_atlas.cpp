@@ -24,6 +24,24 @@ std::uint32_t GlyphAtlas::family_id(std::string_view family) {
     return id;
 }
 
+GlyphAtlas::Face& GlyphAtlas::other_face(std::uint32_t family, int size_key, int weight) {
+    for (std::size_t i = 0; i < faces_.size(); ++i) {
+        const Face& face = faces_[i];
+        if (face.size == size_key && face.family == family && face.weight == weight) {
+            last_face_ = i;
+            return faces_[i];
+        }
+    }
+    last_face_ = next_face_;
+    next_face_ = (next_face_ + 1) % faces_.size();
+    Face& face = faces_[last_face_];
+    face.family = family;
+    face.size = size_key;
+    face.weight = weight;
+    face.glyphs.fill(nullptr);
+    return face;
+}
+
 const AtlasGlyph& GlyphAtlas::miss(const Key& key) {
     if (cache_.size() >= limits_.cache)
         throw std::length_error(

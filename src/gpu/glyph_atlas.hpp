@@ -12,6 +12,7 @@
 // packing pen as they were; an atlas created for it stays.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -68,9 +69,11 @@ class GlyphAtlas {
     // "Glyph cache limit; recreate renderer after large font/size changes", "Glyph exceeds
     // atlas", "16 font atlas limit", or what the rasteriser or the textures throw.
     const AtlasGlyph& glyph(std::uint32_t family, int size_key, int weight, char32_t code_point) {
-        const auto found = cache_.find(Key{family, size_key, weight, code_point});
-        return found != cache_.end() ? found->second
-                                     : miss(Key{family, size_key, weight, code_point});
+        if (code_point >= kDirectCodePoints) return lookup({family, size_key, weight, code_point});
+        Face& face = face_for(family, size_key, weight);
+        const AtlasGlyph*& direct = face.glyphs[code_point];
+        if (direct == nullptr) direct = &lookup({family, size_key, weight, code_point});
+        return *direct;
     }
 
     const std::vector<unsigned>& textures() const { return atlases_; }
@@ -101,7 +104,30 @@ class GlyphAtlas {
         }
     };
 
+    const AtlasGlyph& lookup(const Key& key) {
+        const auto found = cache_.find(key);
+        return found != cache_.end() ? found->second : miss(key);
+    }
     const AtlasGlyph& miss(const Key& key);
+
+    // The faces (family, size, weight) looked up last, each with its glyphs below
+    // kDirectCodePoints by code point: text mostly repeats a few dozen code points of one or
+    // two faces, which are then found without hashing. The pointers stay valid because the
+    // cache never erases and node-based maps do not move their elements.
+    static constexpr char32_t kDirectCodePoints = 128;
+    static constexpr std::size_t kDirectFaces = 4;
+    struct Face {
+        std::uint32_t family = 0;
+        int size = 0;  // 0: the slot is unused (real size keys are at least 1)
+        int weight = 0;
+        std::array<const AtlasGlyph*, kDirectCodePoints> glyphs{};
+    };
+    Face& face_for(std::uint32_t family, int size_key, int weight) {
+        Face& last = faces_[last_face_];
+        if (last.size == size_key && last.family == family && last.weight == weight) return last;
+        return other_face(family, size_key, weight);
+    }
+    Face& other_face(std::uint32_t family, int size_key, int weight);
 
     GlyphLimits limits_;
     GlyphRasterizer& rasterizer_;
@@ -112,6 +138,9 @@ class GlyphAtlas {
     std::vector<unsigned> atlases_;
     Pen pen_;
     std::vector<std::uint8_t> cell_;  // reused rasterising buffer
+    std::array<Face, kDirectFaces> faces_{};
+    std::size_t last_face_ = 0;
+    std::size_t next_face_ = 0;  // the slot a new face replaces, round robin
 };
 
 }  // namespace veltrin::ui::detail

@@ -34,6 +34,8 @@ bool renderer_live = false;
 // The live renderer, for the text hooks: a canvas still pointing at a destroyed renderer is
 // recognised by address and never reaches it.
 std::atomic<const Renderer*> hooked_renderer{nullptr};
+// Its Impl, which the hooks lay text out with (set and cleared together with hooked_renderer).
+Renderer::Impl* hooked_impl = nullptr;
 
 // Throws the core's error text, else a pending GL error.
 void gpu_error() {
@@ -47,20 +49,13 @@ bool in_viewport(int v) {
     return v >= 1 && v <= kMaxViewport;
 }
 
-void text_hook(Renderer& renderer, Canvas& canvas, std::string_view text, Vec2 position, float size,
-               Color colour, int weight) {
-    if (&renderer != hooked_renderer.load(std::memory_order_acquire)) return;
-    renderer.draw_text(canvas, text, position, size, colour, weight);
-}
-
-// A canvas left pointing at a destroyed renderer measures like a canvas without one.
-float measure_hook(const Renderer& renderer, std::string_view text, float size, int weight) {
-    if (&renderer == hooked_renderer.load(std::memory_order_acquire))
-        return renderer.measure(text, size, weight);
-    const auto code_points = std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
-    });
-    return size * static_cast<float>(code_points) * 0.6f;
+// True when every byte is below 0x80 (then the text is valid UTF-8); a branch-free pass the
+// compiler vectorises, so that the common case skips the full validation.
+bool ascii(std::string_view text) {
+    unsigned char bits = 0;
+    for (const char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 
 // Decodes the code point at i of text already checked to be valid UTF-8, and steps past it.
@@ -86,19 +81,35 @@ std::unique_ptr<detail::GlyphRasterizer> make_rasterizer(const detail::RendererS
 
 struct Renderer::Impl final : detail::AtlasTextures {
     detail::GlContextId context;
+    std::thread::id thread;
     float scale = 1;
     std::string font = "Segoe UI";
     std::unique_ptr<detail::GlyphRasterizer> rasterizer;
     detail::GlyphAtlas atlas;
     std::uint32_t family = 0;
+    Command proto_storage{};  // the glyph record a draw_text call copies (see lay_out)
 
     Impl(detail::GlContextId current, const detail::RendererSetup& setup)
         : context(current),
+          thread(std::this_thread::get_id()),
           rasterizer(make_rasterizer(setup)),
           atlas(setup.limits, *rasterizer, *this),
           family(atlas.family_id(font)) {}
 
+    // Text on a warm glyph cache makes no GL call, so the canvas hooks check only the thread
+    // per call, and the context here, before a glyph miss reaches the GPU. (Asking for the
+    // current context goes through the GL dispatch library, which costs a system call.)
+    void check_thread() const {
+        if (std::this_thread::get_id() != thread)
+            throw std::logic_error("Renderer thread violation");
+    }
+    void check_context() const {
+        if (detail::current_gl_context() != context)
+            throw std::logic_error("Renderer context is no longer current");
+    }
+
     unsigned create(int size) override {
+        check_context();
         vg_clear_error();
         const unsigned texture = vg_texture(size, size);
         gpu_error();
@@ -108,6 +119,7 @@ struct Renderer::Impl final : detail::AtlasTextures {
 
     void upload(unsigned texture, int x, int y, int width, int height,
                 const std::uint8_t* rgba) override {
+        check_context();
         vg_clear_error();
         vg_upload(texture, x, y, width, height, rgba, width * height * 4);
         gpu_error();
@@ -122,7 +134,7 @@ struct Renderer::Impl final : detail::AtlasTextures {
 float Renderer::Impl::lay_out(std::string_view text, float size, int weight, Canvas* canvas,
                               Vec2 position, Color colour) {
     if (!detail::in_range(size, 1, 256)) throw std::invalid_argument("text size");
-    if (!detail::valid_utf8(text)) throw std::invalid_argument("Invalid UTF-8");
+    if (!ascii(text) && !detail::valid_utf8(text)) throw std::invalid_argument("Invalid UTF-8");
     // Glyphs are rasterised at twice the device resolution and minified when drawn; density
     // is atlas pixels per logical pixel.
     const int size_key = std::max(1, static_cast<int>(std::lround(2.0f * scale * size)));
@@ -133,6 +145,7 @@ float Renderer::Impl::lay_out(std::string_view text, float size, int weight, Can
     float line = 0;
     float widest = 0;
     const std::size_t first = canvas ? canvas->commands.size() : 0;
+    const Command* proto = nullptr;
     try {
         for (std::size_t i = 0; i < text.size();) {
             const char32_t cp = next_code_point(text, i);
@@ -144,11 +157,23 @@ float Renderer::Impl::lay_out(std::string_view text, float size, int weight, Can
             }
             const detail::AtlasGlyph& g = atlas.glyph(family, size_key, weight, cp);
             if (canvas != nullptr && cp != U' ') {
-                Command& c =
-                    canvas->add(command_kind::glyph,
-                                {pen.x - pad, pen.y - pad, static_cast<float>(g.w) / density,
-                                 static_cast<float>(g.h) / density},
-                                colour);
+                const Rect quad{pen.x - pad, pen.y - pad, static_cast<float>(g.w) / density,
+                                static_cast<float>(g.h) / density};
+                // The first glyph goes through Canvas::add, which fills the kind, colour, clip
+                // and quality slots; later glyphs of the call copy that record and change only
+                // the quad and atlas slots. Canvas::add also throws at the command limit.
+                if (proto == nullptr || canvas->commands.size() >= Canvas::kCommandLimit) {
+                    Command& first_glyph = canvas->add(command_kind::glyph, quad, colour);
+                    proto = &proto_storage;
+                    proto_storage = first_glyph;
+                } else {
+                    Command& copy = canvas->commands.emplace_back(*proto);
+                    copy[slot::x] = quad.x;
+                    copy[slot::y] = quad.y;
+                    copy[slot::w] = quad.w;
+                    copy[slot::h] = quad.h;
+                }
+                Command& c = canvas->commands.back();
                 c[slot::atlas_x] = static_cast<float>(g.x) / atlas_size;
                 c[slot::atlas_y] = static_cast<float>(g.y) / atlas_size;
                 c[slot::atlas_w] = static_cast<float>(g.w) / atlas_size;
@@ -166,6 +191,30 @@ float Renderer::Impl::lay_out(std::string_view text, float size, int weight, Can
     }
     return std::max(widest, line);
 }
+
+namespace {
+
+// The canvas's text hooks. A canvas left pointing at a destroyed renderer never reaches it: it
+// draws no text and measures like a canvas without one.
+void text_hook(Renderer& renderer, Canvas& canvas, std::string_view text, Vec2 position, float size,
+               Color colour, int weight) {
+    if (&renderer != hooked_renderer.load(std::memory_order_acquire)) return;
+    hooked_impl->check_thread();
+    hooked_impl->lay_out(text, size, weight, &canvas, position, colour);
+}
+
+float measure_hook(const Renderer& renderer, std::string_view text, float size, int weight) {
+    if (&renderer == hooked_renderer.load(std::memory_order_acquire)) {
+        hooked_impl->check_thread();
+        return hooked_impl->lay_out(text, size, weight, nullptr, {}, 0);
+    }
+    const auto code_points = std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    });
+    return size * static_cast<float>(code_points) * 0.6f;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Construction and destruction
@@ -185,6 +234,7 @@ Renderer::Renderer() : thread_(std::this_thread::get_id()) {
         throw;
     }
     renderer_live = true;
+    hooked_impl = impl_.get();
     hooked_renderer.store(this, std::memory_order_release);
     detail::renderer_text = text_hook;
     detail::renderer_measure = measure_hook;
@@ -204,6 +254,7 @@ Renderer::~Renderer() {
         if (detail::renderer_text == text_hook) detail::renderer_text = nullptr;
         if (detail::renderer_measure == measure_hook) detail::renderer_measure = nullptr;
         hooked_renderer.store(nullptr, std::memory_order_release);
+        hooked_impl = nullptr;
         renderer_live = false;
     }
     impl_.reset();

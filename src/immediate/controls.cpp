@@ -617,8 +617,13 @@ bool Ui::list(const std::string& id, Rect r, const std::vector<std::string>& ite
         return Rect{r.x, static_cast<float>(y), r.w, row_height};
     };
     bool changed = false;
+    // The rows' IDs share the prefix id + "/row/": written once, then only the index changes.
+    child_id(id, "/row/");
+    const std::size_t prefix = child.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (interaction(child_id(id, "/row/", i), row_rect(i)) && static_cast<int>(i) != selected) {
+        child.resize(prefix);
+        append_index(child, i);
+        if (interaction(child, row_rect(i)) && static_cast<int>(i) != selected) {
             selected = static_cast<int>(i);
             changed = true;
         }

@@ -24,6 +24,8 @@
 //   otherwise, the focused ID was not drawn           focus = ""
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -51,6 +53,40 @@ void require_text_size(float size) {
     if (!detail::in_range(size, 1, 256)) throw std::invalid_argument("text size");
 }
 
+// The ID table's hash: 8 bytes per step. IDs are short and registered by the thousand per frame
+// (a list registers one per row), where std::hash's byte-wise mixing was a visible share.
+std::size_t hash_id(std::string_view id) {
+    constexpr std::uint64_t kStep = 0xBF58476D1CE4E5B9ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ id.size();
+    std::size_t i = 0;
+    for (; i + 8 <= id.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, id.data() + i, 8);
+        h = (h ^ word) * kStep;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (i < id.size()) std::memcpy(&tail, id.data() + i, id.size() - i);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+// Rect::intersect(clip, r).contains(p) with the same arithmetic, inline: every control and
+// every list row asks it once or twice per frame.
+bool inside_clipped(const Rect& clip, const Rect& r, Vec2 p) {
+    const float left = detail::max_num(clip.x, r.x);
+    const float top = detail::max_num(clip.y, r.y);
+    const float right = clip.x + clip.w < r.x + r.w ? clip.x + clip.w : r.x + r.w;
+    const float bottom = clip.y + clip.h < r.y + r.h ? clip.y + clip.h : r.y + r.h;
+    float width = right - left;
+    float height = bottom - top;
+    if (std::isnan(clip.x + clip.w + r.x + r.w)) width = 0;
+    if (std::isnan(clip.y + clip.h + r.y + r.h)) height = 0;
+    if (!(width > 0)) width = 0;
+    if (!(height > 0)) height = 0;
+    return Rect{left, top, width, height}.contains(p);
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -73,7 +109,7 @@ void Ui::IdList::grow() {
     table_.assign(std::max<std::size_t>(64, table_.size() * 2), 0);
     const std::size_t mask = table_.size() - 1;
     for (std::size_t k = 0; k < spans_.size(); ++k) {
-        std::size_t slot = std::hash<std::string_view>{}((*this)[k]) & mask;
+        std::size_t slot = hash_id((*this)[k]) & mask;
         while (table_[slot] != 0)
             slot = (slot + 1) & mask;
         table_[slot] = k + 1;
@@ -85,7 +121,7 @@ bool Ui::IdList::insert(std::string_view id) {
     // Keep the table at most half full so probes stay short.
     if ((spans_.size() + 1) * 2 > table_.size()) grow();
     const std::size_t mask = table_.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(id)&mask;
+    std::size_t slot = hash_id(id) & mask;
     for (; table_[slot] != 0; slot = (slot + 1) & mask) {
         if ((*this)[table_[slot] - 1] == id) return false;
     }
@@ -242,7 +278,7 @@ void Ui::register_id(const std::string& id) {
 
 bool Ui::hit(Rect r) const {
     if (disabled_ || canvas == nullptr) return false;
-    return canvas->current_clip.intersect(r).contains(input.pointer);
+    return inside_clipped(canvas->current_clip, r, input.pointer);
 }
 
 bool Ui::interaction(const std::string& id, Rect r) {
