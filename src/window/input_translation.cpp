@@ -4,12 +4,17 @@
 //   [frame]        begin_frame
 //   [messages]     handle: the message table, the key table; frame_full_for
 //   [characters]   character, text: surrogate pairing and the typed-character filter
+//   [composition]  the input method's composition: SDL's and Win32's reports, commit, end,
+//                  the caret rectangle in window coordinates
 #include "input_translation.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "veltrin/ui/core.hpp"
 #include "veltrin/ui/text_field.hpp"
@@ -98,11 +103,20 @@ void InputTranslator::begin_frame(bool ctrl, bool shift, bool alt) {
     std::string paste = std::move(input_.paste);
     text.clear();
     paste.clear();
+    // The composition is a held state: it lasts until the input method changes or ends it.
+    std::string composition = std::move(input_.composition);
+    const std::size_t caret = input_.composition_caret;
+    const std::size_t target_start = input_.composition_target_start;
+    const std::size_t target_end = input_.composition_target_end;
     input_ = Input{};
     input_.pointer = pointer;
     input_.pointer_down = pointer_down;
     input_.text = std::move(text);
     input_.paste = std::move(paste);
+    input_.composition = std::move(composition);
+    input_.composition_caret = caret;
+    input_.composition_target_start = target_start;
+    input_.composition_target_end = target_end;
     input_.ctrl = ctrl;
     input_.shift = shift;
     input_.alt = alt;
@@ -114,7 +128,7 @@ void InputTranslator::begin_frame(bool ctrl, bool shift, bool alt) {
 //   message          effect on Input and the translator                           reaction
 //   close, quit      running = false                                              none
 //   focus_lost       pointer_down = false, pointer_released, cancel; pending      none
-//                    surrogate cleared
+//                    surrogate cleared; an open composition ends
 //   pointer_move     pointer = (x, y) / dpi_scale                                 none
 //   primary_down     pointer; pointer_down, pointer_pressed                       capture
 //   primary_up       pointer; pointer_down = false, pointer_released              release
@@ -125,6 +139,8 @@ void InputTranslator::begin_frame(bool ctrl, bool shift, bool alt) {
 //   key_down         modifiers, key, then the key table below                     none, or
 //                                                                                 also_default
 //                                                                                 with Alt
+//   key_down Escape  while a composition is open: the composition ends, and      cancel_
+//                    nothing else (no key, no escape flag)                        composition
 //   key_up           modifiers refreshed                                          none
 //   character        see [characters]                                             none
 //   dpi_changed      dpi_scale (ignored unless finite and positive)               none
@@ -140,6 +156,7 @@ Reaction InputTranslator::handle(const Message& m) {
             input_.pointer_released = true;
             input_.cancel = true;
             pending_surrogate_ = 0;
+            end_composition();
             return Reaction::none;
         case Message::Kind::pointer_move:
             pointer_update(m);
@@ -172,6 +189,15 @@ Reaction InputTranslator::handle(const Message& m) {
             }
             return Reaction::none;
         case Message::Kind::key_down:
+            if (m.key == keys::escape && !input_.composition.empty()) {
+                // Escape belongs to the composition: it must not also close a dialog or drop
+                // the focus, so the key itself is not reported.
+                input_.ctrl = m.ctrl;
+                input_.shift = m.shift;
+                input_.alt = m.alt;
+                end_composition();
+                return Reaction::cancel_composition;
+            }
             key_down(m);
             // Keys pressed with Alt reach Input, and the platform still sees them so that its
             // own Alt shortcuts (closing the window, the window menu) keep working.
@@ -334,8 +360,157 @@ void InputTranslator::character(char16_t unit) {
 
 void InputTranslator::text(std::string_view utf8_text) {
     if (!detail::valid_utf8(utf8_text)) return;
+    if (text_input_ && !utf8_text.empty()) end_composition();
     for (const char16_t unit : wide(utf8_text))
         character(unit);
+}
+
+// ---------------------------------------------------------------------------------------
+// [composition]
+//
+// Input offsets are bytes into the UTF-8 composition, on code-point starts; SDL reports code
+// points, Win32 UTF-16 units, and both are converted here.
+//
+//   report                                   composition                 composition_ended
+//   non-empty text                           replaced, with its caret    -
+//                                            and highlighted segment
+//   the same text, caret and segment again   unchanged (fcitx repeats    -
+//                                            every update)
+//   empty text, end_composition              cleared                     set, if one was open
+//   typed text (SDL), commit_utf16 (Win32)   cleared; the text typed     set, if one was open
+//   Escape pressed while one is open         cleared; key not reported   set (and the backend
+//                                                                        cancels it)
+//   focus lost, text input switched off      cleared                     set, if one was open
+//   any report while text input is off       ignored                     -
+
+namespace {
+
+// Byte offset of code point `index` in well-formed UTF-8: 0 below the start, the size past
+// the end.
+std::size_t code_point_offset(std::string_view s, long long index) {
+    if (index <= 0) return 0;
+    long long seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0u) == 0x80u) continue;
+        if (seen == index) return i;
+        ++seen;
+    }
+    return s.size();
+}
+
+constexpr unsigned char kAttrTargetConverted = 1;
+constexpr unsigned char kAttrTargetNotConverted = 3;
+
+}  // namespace
+
+void InputTranslator::set_text_input(bool on) {
+    text_input_ = on;
+    if (!on) end_composition();
+}
+
+void InputTranslator::set_composition(std::string_view text, std::size_t caret,
+                                      std::size_t target_start, std::size_t target_end) {
+    input_.composition.assign(text);
+    input_.composition_caret = caret;
+    input_.composition_target_start = target_start;
+    input_.composition_target_end = target_end;
+}
+
+void InputTranslator::end_composition() {
+    if (input_.composition.empty()) return;
+    input_.composition.clear();
+    input_.composition_caret = 0;
+    input_.composition_target_start = 0;
+    input_.composition_target_end = 0;
+    input_.composition_ended = true;
+}
+
+void InputTranslator::composition(std::string_view utf8_text, int start, int length) {
+    if (!text_input_ || !detail::valid_utf8(utf8_text)) return;
+    if (utf8_text.empty()) {
+        end_composition();
+        return;
+    }
+    const std::size_t from = code_point_offset(utf8_text, start);
+    if (length < 0) {
+        set_composition(utf8_text, from, 0, 0);
+        return;
+    }
+    const std::size_t to = code_point_offset(
+        utf8_text, static_cast<long long>(start) + static_cast<long long>(length));
+    set_composition(utf8_text, to, from, to);
+}
+
+void InputTranslator::composition_utf16(std::u16string_view text, int caret,
+                                        std::string_view attributes) {
+    if (!text_input_) return;
+    if (text.empty()) {
+        end_composition();
+        return;
+    }
+    // The UTF-8 text and, for every UTF-16 unit, the byte offset of the code point it
+    // belongs to (the low half of a pair maps to the pair's start), plus the end.
+    std::string converted;
+    std::vector<std::size_t> offsets;
+    offsets.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const std::size_t units = pair ? 2 : 1;
+        for (std::size_t k = 0; k < units; ++k)
+            offsets.push_back(converted.size());
+        converted += utf8(text.substr(i, units));
+        i += units;
+    }
+    offsets.push_back(converted.size());
+    const auto at = [&](long long unit) {
+        return offsets[static_cast<std::size_t>(
+            std::clamp<long long>(unit, 0, static_cast<long long>(text.size())))];
+    };
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < attributes.size() && i < text.size(); ++i) {
+        const auto a = static_cast<unsigned char>(attributes[i]);
+        if (a != kAttrTargetConverted && a != kAttrTargetNotConverted) continue;
+        if (!found) first = i;
+        last = i + 1;
+        found = true;
+    }
+    set_composition(converted, at(caret), found ? at(static_cast<long long>(first)) : 0,
+                    found ? at(static_cast<long long>(last)) : 0);
+}
+
+void InputTranslator::commit_utf16(std::u16string_view result) {
+    if (!text_input_) return;
+    end_composition();
+    for (const char16_t unit : result)
+        character(unit);
+}
+
+PixelRect input_rect_in_window(Rect logical, float dpi_scale, float window_scale_x,
+                               float window_scale_y) {
+    const auto usable = [](float scale) {
+        return std::isfinite(scale) && scale > 0 ? static_cast<double>(scale) : 1.0;
+    };
+    const auto finite = [](float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; };
+    const double dpi = usable(dpi_scale);
+    const double sx = dpi / usable(window_scale_x);
+    const double sy = dpi / usable(window_scale_y);
+    const auto whole = [](double v) {
+        return static_cast<int>(
+            std::clamp(v, static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2)));
+    };
+    const double left = std::floor(finite(logical.x) * sx);
+    const double top = std::floor(finite(logical.y) * sy);
+    const double right = std::ceil((finite(logical.x) + std::max(0.0, finite(logical.w))) * sx);
+    const double bottom = std::ceil((finite(logical.y) + std::max(0.0, finite(logical.h))) * sy);
+    PixelRect r;
+    r.x = whole(left);
+    r.y = whole(top);
+    r.w = std::max(1, whole(right - left));
+    r.h = std::max(1, whole(bottom - top));
+    return r;
 }
 
 }  // namespace veltrin::ui::window_detail

@@ -6,6 +6,7 @@
 //                     the pending UTF-16 high surrogate, driven by Message values
 //   window limits     kMinWindowSide, kMaxWindowSide, check_window_size, drawable_side
 //   DPI               dpi_from_resources (X resource "Xft.dpi"), dpi_override
+//   PixelRect, input_rect_in_window   the caret rectangle handed to the input method
 //
 // Every backend (SDL, Win32) reduces its own events to Message values and feeds them here,
 // so the tables below bind all of them and are tested without a display.
@@ -71,7 +72,25 @@ struct Message {
 
 // What the backend does on the platform after a message. `also_default` asks it to hand the
 // message to the platform's own handling as well (Alt shortcuts such as closing the window).
-enum class Reaction { none, capture_pointer, release_pointer, also_default };
+// `cancel_composition` asks it to cancel the input method's composition (Escape reached the
+// window while composing: the translator has already dropped its own copy).
+enum class Reaction { none, capture_pointer, release_pointer, also_default, cancel_composition };
+
+// A rectangle in the platform's window coordinates (whole pixels).
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The caret rectangle (logical pixels) in window coordinates: scaled by dpi_scale to drawable
+// pixels, then divided by the drawable-per-window ratios (1 unless the window system scales
+// windows itself), rounded outwards so that the input method's window never covers the caret.
+// Non-finite values count as 0; at least 1 x 1.
+PixelRect input_rect_in_window(Rect logical, float dpi_scale, float window_scale_x,
+                               float window_scale_y);
 
 class InputTranslator {
   public:
@@ -84,7 +103,9 @@ class InputTranslator {
     float dpi_scale() const { return dpi_scale_; }
     char16_t pending_surrogate() const { return pending_surrogate_; }
 
-    void set_text_input(bool on) { text_input_ = on; }
+    // Switching text input off also drops an open composition: the platform's input method
+    // is switched off with it and reports nothing more.
+    void set_text_input(bool on);
     void set_dpi_scale(float scale) { dpi_scale_ = scale; }
     void stop() { running_ = false; }
 
@@ -100,10 +121,33 @@ class InputTranslator {
     // leaves that message and everything after it for the next poll: when frames are slow,
     // keystrokes arrive one frame later instead of being lost.
     bool frame_full_for(const Message& message) const;
+    // The same for typed text: once a composition has ended in this frame with a commit, the
+    // next commit waits for the next frame, so that each commit is one text event (one edit).
+    bool frame_full_for_text() const { return input_.composition_ended && !input_.text.empty(); }
 
     // Typed text that arrives as UTF-8 (SDL's text events) goes through the same per-unit
-    // path as native UTF-16 characters. Invalid UTF-8 is dropped whole.
+    // path as native UTF-16 characters. Invalid UTF-8 is dropped whole. Text that arrives
+    // while a composition is open is its commit: the composition ends (see [composition]).
     void text(std::string_view utf8_text);
+
+    // ---- Input-method composition (see [composition] in the source) --------------------
+    // SDL_TEXTEDITING / SDL_TEXTEDITING_EXT: the composition (UTF-8), with `start` and
+    // `length` in code points as SDL reports them. length < 0 (IBus): start is the caret and
+    // nothing is highlighted; length >= 0 (fcitx): [start, start + length) is highlighted and
+    // the caret is at its end. Empty text ends the composition (cancelled, or committed when
+    // the commit arrives as text). Invalid UTF-8 is ignored.
+    void composition(std::string_view utf8_text, int start, int length);
+    // WM_IME_COMPOSITION's composition string (GCS_COMPSTR) in UTF-16, its caret
+    // (GCS_CURSORPOS) in UTF-16 units and one attribute per unit (GCS_COMPATTR): the units
+    // marked target-converted (1) or target-not-converted (3) are the highlighted segment.
+    // Unpaired surrogates become U+FFFD; missing attributes highlight nothing.
+    void composition_utf16(std::u16string_view text, int caret, std::string_view attributes);
+    // WM_IME_COMPOSITION's result string (GCS_RESULTSTR): the commit, typed as one piece of
+    // text through the character path; it ends the composition.
+    void commit_utf16(std::u16string_view result);
+    // The composition ended without a result (WM_IME_ENDCOMPOSITION, SDL_StopTextInput or the
+    // window's own cancel): dropped, composition_ended reported if one was open.
+    void end_composition();
 
   private:
     Input input_;
@@ -115,6 +159,8 @@ class InputTranslator {
     void pointer_update(const Message& message);
     void key_down(const Message& message);
     void character(char16_t unit);
+    void set_composition(std::string_view text, std::size_t caret, std::size_t target_start,
+                         std::size_t target_end);
 };
 
 }  // namespace veltrin::ui::window_detail

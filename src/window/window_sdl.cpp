@@ -7,6 +7,10 @@
 //     request reaches every Window whichever polls first
 //   - SDL keys mapped to Windows virtual-key codes; SDL text events through the shared
 //     character path; text input (and the input method) switched with text_input
+//   - input-method composition: SDL_TEXTEDITING and SDL_TEXTEDITING_EXT (long compositions,
+//     with the caret or highlighted segment) through the shared translation; the caret
+//     rectangle handed to SDL_SetTextInputRect when it changes; a composition cancelled by
+//     restarting text input (SDL reports nothing then, so the translation drops its own copy)
 //   - pointer in logical pixels, left and right buttons, fractional wheel steps, focus loss,
 //     mouse capture while the left button is held
 //   - clipboard through SDL; a refused write throws
@@ -69,6 +73,10 @@ struct Window::Impl {
     std::vector<SDL_Event> queue;
     bool quit = false;
     bool wants_text = false;
+    // The caret rectangle last handed to the input method; resent after focus or text input
+    // came back (both reset what the input method knows).
+    window_detail::PixelRect input_rect;
+    bool input_rect_sent = false;
     // Owned by the polling thread: the queue is swapped into it, so no allocation per frame.
     std::vector<SDL_Event> taken;
 
@@ -84,6 +92,7 @@ struct Window::Impl {
     }
     // False when the event belongs to the next frame (see frame_full_for); it is not used.
     bool translate(const SDL_Event& event);
+    void cancel_platform_composition();
     void pixel_scale(float& sx, float& sy) const;
     std::pair<int, int> drawable_size() const;
 };
@@ -115,6 +124,10 @@ Uint32 event_window(const SDL_Event& e) {
             return e.key.windowID;
         case SDL_TEXTINPUT:
             return e.text.windowID;
+        case SDL_TEXTEDITING:
+            return e.edit.windowID;
+        case SDL_TEXTEDITING_EXT:
+            return e.editExt.windowID;
         case SDL_MOUSEMOTION:
             return e.motion.windowID;
         case SDL_MOUSEBUTTONDOWN:
@@ -124,6 +137,14 @@ Uint32 event_window(const SDL_Event& e) {
             return e.wheel.windowID;
         default:
             return 0;
+    }
+}
+
+// Frees what an event owns: the text of a long composition (SDL_TEXTEDITING_EXT).
+void release_event(SDL_Event& e) {
+    if (e.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(e.editExt.text);
+        e.editExt.text = nullptr;
     }
 }
 
@@ -137,13 +158,15 @@ void drain_events(Registry& r) {
             continue;
         }
         const Uint32 id = event_window(e);
-        if (id == 0) continue;
+        bool routed = false;
         for (Window::Impl* w : r.windows) {
-            if (w->id == id) {
+            if (id != 0 && w->id == id) {
                 w->queue.push_back(e);
+                routed = true;
                 break;
             }
         }
+        if (!routed) release_event(e);
     }
 }
 
@@ -337,6 +360,8 @@ Window::Impl::~Impl() {
         const std::lock_guard<std::mutex> lock(r.mutex);
         std::erase(r.windows, this);
         apply_text_input(r);
+        for (SDL_Event& e : queue)
+            release_event(e);
     }
     if (context != nullptr) {
         const bool current = SDL_GL_GetCurrentContext() == context;
@@ -363,6 +388,9 @@ Window::Window(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
 
     // A library must not take over the host's SIGINT / SIGTERM handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Compositions longer than SDL's fixed event buffer arrive whole (SDL_TEXTEDITING_EXT),
+    // and with it SDL reports the caret (IBus) or the highlighted segment (fcitx).
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) sdl_error("SDL_Init");
     self.video = true;
 
@@ -456,7 +484,10 @@ std::pair<int, int> Window::Impl::drawable_size() const {
 //   left / right button down, up      primary_ / secondary_ down, up (others ignored)
 //   wheel (precise, flip honoured)    wheel
 //   key down / up                     key_down (virtual-key code) / key_up, with modifiers
-//   text input                        characters, one UTF-16 unit at a time
+//   text input                        characters, one UTF-16 unit at a time (a commit waits for
+//                                     the next frame when this one already ended a composition)
+//   text editing (_EXT)               the composition, its caret or highlighted segment
+//   window focus gained               the caret rectangle is sent again
 bool Window::Impl::translate(const SDL_Event& e) {
     Message m;
     switch (e.type) {
@@ -469,6 +500,9 @@ bool Window::Impl::translate(const SDL_Event& e) {
                     SDL_CaptureMouse(SDL_FALSE);
                     m.kind = Message::Kind::focus_lost;
                     break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    input_rect_sent = false;
+                    return true;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     minimized = true;
                     return true;
@@ -518,7 +552,16 @@ bool Window::Impl::translate(const SDL_Event& e) {
             }
             break;
         case SDL_TEXTINPUT:
+            if (translator.frame_full_for_text()) return false;
             translator.text(e.text.text);
+            return true;
+        case SDL_TEXTEDITING:
+            translator.composition(e.edit.text, e.edit.start, e.edit.length);
+            return true;
+        case SDL_TEXTEDITING_EXT:
+            translator.composition(e.editExt.text != nullptr ? e.editExt.text : "", e.editExt.start,
+                                   e.editExt.length);
+            SDL_free(e.editExt.text);
             return true;
         default:
             return true;
@@ -532,11 +575,24 @@ bool Window::Impl::translate(const SDL_Event& e) {
         case Reaction::release_pointer:
             SDL_CaptureMouse(SDL_FALSE);
             break;
+        case Reaction::cancel_composition:
+            cancel_platform_composition();
+            break;
         case Reaction::none:
         case Reaction::also_default:
             break;
     }
     return true;
+}
+
+// SDL has no way to cancel a composition on X11 other than restarting text input, which
+// resets the input method's context; it reports nothing for the composition it drops.
+void Window::Impl::cancel_platform_composition() {
+    if (SDL_IsTextInputActive()) {
+        SDL_StopTextInput();
+        SDL_StartTextInput();
+    }
+    input_rect_sent = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -624,10 +680,37 @@ void Window::text_input(bool on) {
     self.check_thread();
     if (on == self.translator.text_input()) return;
     self.translator.set_text_input(on);
+    self.input_rect_sent = false;
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
     self.wants_text = on;
     apply_text_input(r);
+}
+
+void Window::text_input_rect(Rect caret) {
+    Impl& self = *impl_;
+    self.check_thread();
+    if (!(caret.w > 0) || !(caret.h > 0) || !self.translator.text_input()) return;
+    float sx = 1;
+    float sy = 1;
+    self.pixel_scale(sx, sy);
+    const window_detail::PixelRect r =
+        window_detail::input_rect_in_window(caret, self.translator.dpi_scale(), sx, sy);
+    if (self.input_rect_sent && r == self.input_rect) return;
+    // The input method follows the window with the keyboard focus; another window's caret
+    // would place its candidates over the wrong window.
+    if (SDL_GetKeyboardFocus() != self.window) return;
+    SDL_Rect rect{r.x, r.y, r.w, r.h};
+    SDL_SetTextInputRect(&rect);
+    self.input_rect = r;
+    self.input_rect_sent = true;
+}
+
+void Window::cancel_composition() {
+    Impl& self = *impl_;
+    self.check_thread();
+    self.translator.end_composition();
+    self.cancel_platform_composition();
 }
 
 void Window::clipboard_text(const std::string& text) {

@@ -1,8 +1,8 @@
 // Window: one native top-level window with an OpenGL context, filling the per-frame Input.
 //
 //   WindowOptions   title, requested drawable size, visibility
-//   Window          poll / wait / swap / close, size and DPI, input, title, text input,
-//                   clipboard, native handle
+//   Window          poll / wait / swap / close, size and DPI, input, title, text input and
+//                   the input method, clipboard, native handle
 //   wide, utf8      UTF-8 <-> UTF-16 at the platform boundary
 //
 // A frame loop:
@@ -13,6 +13,8 @@
 //           continue;
 //       }
 //       ... build and render the frame from window.input() ...
+//       window.text_input(scene.wants_text_input());     // after the frame: focus may have moved
+//       window.text_input_rect(scene.text_input_rect());
 //       window.swap();
 //       if (nothing changed and nothing is due) window.wait(seconds until the next change);
 //   }
@@ -77,8 +79,19 @@ class Window {
     void title(const std::string& text);
 
     // Switches typed characters, paste and the platform's input method on or off (off at
-    // construction). Follow Scene::wants_text_input().
+    // construction). Follow Scene::wants_text_input() (or Ui::wants_text_input()). Switching
+    // off ends an open composition (Input::composition_ended, nothing committed).
     void text_input(bool on);
+
+    // Where the focused text field's caret is, in logical pixels (Scene::text_input_rect or
+    // Ui::text_input_rect): the platform's input method opens its candidate window just below
+    // it. Call it every frame after text_input; it reaches the platform only when it changed
+    // (or text input was switched on since). A rectangle of zero size is not handed on.
+    void text_input_rect(Rect caret);
+
+    // Cancels the platform's composition and ends the toolkit's copy of it, nothing committed.
+    // Connect Scene::on_composition_cancel (or Ui::on_composition_cancel) to it.
+    void cancel_composition();
 
     // Puts UTF-8 text on the clipboard. A refusal by the platform throws std::runtime_error
     // ("Clipboard write" and the platform's reason), so that a cut can leave its text in place.
