@@ -2,7 +2,7 @@
 # Runs a program under a real input method: fcitx5 with Rime pinyin on a private X server and a
 # private D-Bus session, in a throw-away home directory. Missing tools fail the test; they
 # never skip it (scripts/deps.sh installs them: fcitx5 fcitx5-rime rime-data-pinyin-simp, Xvfb,
-# xdotool, x11-utils, dbus).
+# xdotool, dbus).
 #
 #   run_ime.sh PROGRAM [ARGS...]
 #
@@ -15,7 +15,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" != "--inside" ]; then
-    for tool in Xvfb xdotool xwininfo dbus-run-session dbus-send fcitx5 fcitx5-remote; do
+    for tool in Xvfb xdotool dbus-run-session dbus-send fcitx5 fcitx5-remote; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             echo "run_ime.sh: $tool is missing (scripts/deps.sh installs it)" >&2
             exit 1
