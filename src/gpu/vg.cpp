@@ -138,7 +138,9 @@ struct Core {
     GLuint scene_tex = 0, scene_fbo = 0;
     GLuint blur_a_tex = 0, blur_a_fbo = 0;
     GLuint blur_b_tex = 0, blur_b_fbo = 0;
-    int tex_w = 0, tex_h = 0, blur_w = 0, blur_h = 0;
+    GLuint quarter_a_tex = 0, quarter_a_fbo = 0;
+    GLuint quarter_b_tex = 0, quarter_b_fbo = 0;
+    int tex_w = 0, tex_h = 0, blur_w = 0, blur_h = 0, quarter_w = 0, quarter_h = 0;
 
     SavedGlState saved;
     ClipStack clips;
@@ -412,12 +414,16 @@ bool resize_textures(int width, int height) {
     }
     // Until every target is complete the recorded sizes are forgotten, so a later call at the
     // old size allocates again instead of trusting half-replaced storage.
-    core.tex_w = core.tex_h = core.blur_w = core.blur_h = 0;
+    core.tex_w = core.tex_h = core.blur_w = core.blur_h = core.quarter_w = core.quarter_h = 0;
     const int blur_w = static_cast<int>((static_cast<std::int64_t>(width) + 1) / 2);
     const int blur_h = static_cast<int>((static_cast<std::int64_t>(height) + 1) / 2);
+    const int quarter_w = (blur_w + 1) / 2;
+    const int quarter_h = (blur_h + 1) / 2;
     if (!allocate_target(core.scene_tex, core.scene_fbo, width, height) ||
         !allocate_target(core.blur_a_tex, core.blur_a_fbo, blur_w, blur_h) ||
-        !allocate_target(core.blur_b_tex, core.blur_b_fbo, blur_w, blur_h)) {
+        !allocate_target(core.blur_b_tex, core.blur_b_fbo, blur_w, blur_h) ||
+        !allocate_target(core.quarter_a_tex, core.quarter_a_fbo, quarter_w, quarter_h) ||
+        !allocate_target(core.quarter_b_tex, core.quarter_b_fbo, quarter_w, quarter_h)) {
         set_error("Internal Vitrelle framebuffer is incomplete.");
         return false;
     }
@@ -425,6 +431,8 @@ bool resize_textures(int width, int height) {
     core.tex_h = height;
     core.blur_w = blur_w;
     core.blur_h = blur_h;
+    core.quarter_w = quarter_w;
+    core.quarter_h = quarter_h;
     return true;
 }
 
@@ -449,9 +457,26 @@ void blur_pass(GLuint source, GLuint target, float step_x, float step_y, float s
     g.DrawArrays(TRIANGLES, 0, 3);
 }
 
-// Captures draw_buffer of framebuffer into scene_tex and, for a positive sigma, a blurred
-// half-size copy; returns the texture glass should treat as its blurred backdrop. Leaves the
-// target bound for drawing with premultiplied blending.
+// From this sigma in half-size texels on, the blur runs at quarter size: the second 2 x 2
+// box-filtered halving adds a variance of about one full-size pixel squared, nothing beside a
+// Gaussian this wide, and bilinear sampling of so smooth an image loses nothing visible. Each
+// pass then needs half the taps over a quarter of the texels.
+constexpr float kQuarterSizeSigma = 4;
+
+// The two separable passes over one level: a holds the source and receives the result, b is
+// the intermediate. sigma is in full-size pixels.
+void blur_level(GLuint a_tex, GLuint a_fbo, GLuint b_tex, GLuint b_fbo, int level_w, int level_h,
+                int width, int height, float sigma) {
+    core.gl.Viewport(0, 0, level_w, level_h);
+    blur_pass(a_tex, b_fbo, 1.0f / static_cast<float>(level_w), 0.0f,
+              sigma * static_cast<float>(level_w) / static_cast<float>(width));
+    blur_pass(b_tex, a_fbo, 0.0f, 1.0f / static_cast<float>(level_h),
+              sigma * static_cast<float>(level_h) / static_cast<float>(height));
+}
+
+// Captures draw_buffer of framebuffer into scene_tex and, for a positive sigma, a blurred copy
+// at half size (quarter size for a wide sigma); returns the texture glass should treat as its
+// blurred backdrop. Leaves the target bound for drawing with premultiplied blending.
 GLuint snapshot(GLuint framebuffer, GLenum draw_buffer, int width, int height, float sigma) {
     const Functions& g = core.gl;
     g.Disable(SCISSOR_TEST);
@@ -467,12 +492,21 @@ GLuint snapshot(GLuint framebuffer, GLenum draw_buffer, int width, int height, f
         g.BlitFramebuffer(0, 0, width, height, 0, 0, core.blur_w, core.blur_h, COLOR_BUFFER_BIT,
                           LINEAR);
         g.UseProgram(core.program_blur);
-        g.Viewport(0, 0, core.blur_w, core.blur_h);
-        blur_pass(core.blur_a_tex, core.blur_b_fbo, 1.0f / static_cast<float>(core.blur_w), 0.0f,
-                  sigma * static_cast<float>(core.blur_w) / static_cast<float>(width));
-        blur_pass(core.blur_b_tex, core.blur_a_fbo, 0.0f, 1.0f / static_cast<float>(core.blur_h),
-                  sigma * static_cast<float>(core.blur_h) / static_cast<float>(height));
-        result = core.blur_a_tex;
+        const float half_sigma = sigma * static_cast<float>(core.blur_w) / static_cast<float>(width);
+        if (half_sigma >= kQuarterSizeSigma) {
+            // The second halving, again 2 x 2 texels averaged per linear sample.
+            g.BindFramebuffer(READ_FRAMEBUFFER, core.blur_a_fbo);
+            g.BindFramebuffer(DRAW_FRAMEBUFFER, core.quarter_a_fbo);
+            g.BlitFramebuffer(0, 0, core.blur_w, core.blur_h, 0, 0, core.quarter_w,
+                              core.quarter_h, COLOR_BUFFER_BIT, LINEAR);
+            blur_level(core.quarter_a_tex, core.quarter_a_fbo, core.quarter_b_tex,
+                       core.quarter_b_fbo, core.quarter_w, core.quarter_h, width, height, sigma);
+            result = core.quarter_a_tex;
+        } else {
+            blur_level(core.blur_a_tex, core.blur_a_fbo, core.blur_b_tex, core.blur_b_fbo,
+                       core.blur_w, core.blur_h, width, height, sigma);
+            result = core.blur_a_tex;
+        }
     }
     g.BindFramebuffer(DRAW_FRAMEBUFFER, framebuffer);
     g.DrawBuffer(draw_buffer);
@@ -488,10 +522,12 @@ GLuint snapshot(GLuint framebuffer, GLenum draw_buffer, int width, int height, f
 void release_everything() {
     if (core.resources_ready) {
         const Functions& g = core.gl;
-        const GLuint framebuffers[] = {core.scene_fbo, core.blur_a_fbo, core.blur_b_fbo};
-        const GLuint textures[] = {core.scene_tex, core.blur_a_tex, core.blur_b_tex};
-        g.DeleteFramebuffers(3, framebuffers);
-        g.DeleteTextures(3, textures);
+        const GLuint framebuffers[] = {core.scene_fbo, core.blur_a_fbo, core.blur_b_fbo,
+                                       core.quarter_a_fbo, core.quarter_b_fbo};
+        const GLuint textures[] = {core.scene_tex, core.blur_a_tex, core.blur_b_tex,
+                                   core.quarter_a_tex, core.quarter_b_tex};
+        g.DeleteFramebuffers(5, framebuffers);
+        g.DeleteTextures(5, textures);
         for (GLuint program : {core.program_bg, core.program_blur, core.item_programs[0],
                                core.item_programs[1], core.item_programs[2]})
             if (program) g.DeleteProgram(program);
@@ -686,6 +722,8 @@ extern "C" int32_t vg_open(const char* const* sources) {
     create_target(core.scene_tex, core.scene_fbo);
     create_target(core.blur_a_tex, core.blur_a_fbo);
     create_target(core.blur_b_tex, core.blur_b_fbo);
+    create_target(core.quarter_a_tex, core.quarter_a_fbo);
+    create_target(core.quarter_b_tex, core.quarter_b_fbo);
 
     restore_state(saved);
     core.opened = true;
