@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "snapshot.hpp"
@@ -475,6 +476,49 @@ void Scene::handle_keys() {
         e.text += input.paste;
         dispatch(focus_, std::move(e), false);
     }
+}
+
+namespace {
+
+// next_change's margin past the tooltip delay (see there).
+constexpr double kTooltipSlack = 0.001;
+
+// The earlier of two times; a NaN (from a widget's arithmetic) never wins.
+double earliest(double a, double b) {
+    return b < a ? b : a;
+}
+
+// What Widget::draw paints: visible widgets with a visible clip, and the children only
+// while the widget keeps them active.
+double subtree_next_change(const Widget& widget, double now) {
+    if (!widget.visible || !(widget.clip.w > 0) || !(widget.clip.h > 0)) {
+        return std::numeric_limits<double>::infinity();
+    }
+    double due = earliest(std::numeric_limits<double>::infinity(), widget.next_change(now));
+    if (widget.children_active()) {
+        for (const auto& child : widget.children)
+            due = earliest(due, subtree_next_change(*child, now));
+    }
+    return due;
+}
+
+}  // namespace
+
+double Scene::next_change() const {
+    double due = subtree_next_change(*root_, time);
+    for (const Overlay& o : overlays)
+        due = earliest(due, subtree_next_change(*o.widget, time));
+    for (const Notice& n : notices) {
+        due = earliest(due, n.expires);
+        if (n.widget) due = earliest(due, subtree_next_change(*n.widget, time));
+    }
+    // The tooltip appears on the first frame strictly later than the delay; a millisecond
+    // past it keeps rounding in the subtraction from landing on the delay itself.
+    if (hover && !hover->tooltip.empty() && overlays.empty() &&
+        !(time - hover_since > kTooltipDelay)) {
+        due = earliest(due, hover_since + kTooltipDelay + kTooltipSlack);
+    }
+    return due;
 }
 
 void Scene::paint_tooltip(PaintContext& context) {

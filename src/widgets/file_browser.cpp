@@ -323,6 +323,11 @@ void FileBrowser::tick(Scene&) {
     }
 }
 
+double FileBrowser::next_change(double now) const {
+    // The worker cannot wake the frame loop, so a loop that sleeps looks again shortly.
+    return pending.valid() ? now + kListingPoll : Modal::next_change(now);
+}
+
 void FileBrowser::apply(Result&& result) {
     // Everything that can refuse is done before anything changes, so a failure leaves the
     // shown listing as it was.

@@ -395,6 +395,11 @@ void SpinnerIndicator::paint(PaintContext& context) {
     context.canvas.ring(bounds, theme.focus, 3, 0.28f, start);
 }
 
+double SpinnerIndicator::next_change(double now) const {
+    if (speed == 0 || !std::isfinite(speed)) return Widget::next_change(now);
+    return now;
+}
+
 // [SECTION] DragBar
 
 DragBar::DragBar(std::string text_) : Widget(std::move(text_)) {

@@ -679,6 +679,20 @@ void TextField::paint(PaintContext& context) {
     paint_text(context);
 }
 
+double TextField::next_change(double now) const {
+    if (!focused() || readonly || !std::isfinite(now)) return Widget::next_change(now);
+    // paint_text shows the caret while fmod(time, period) < shown (always before time 0).
+    const double from = std::max(now, 0.0);
+    const double start = std::floor(from / kCaretPeriod) * kCaretPeriod;
+    if (!(std::fmod(from, kCaretPeriod) < kCaretShown)) return start + kCaretPeriod;
+    // start + shown can round to just below the edge, where the caret is still shown; the
+    // first time paint_text hides it is at most a few steps of the last bit away.
+    double edge = std::max(start + kCaretShown, from);
+    for (int i = 0; i < 64 && std::fmod(edge, kCaretPeriod) < kCaretShown; ++i)
+        edge = std::nextafter(edge, std::numeric_limits<double>::infinity());
+    return edge;
+}
+
 void TextField::paint_text(PaintContext& context) const {
     Canvas& canvas = context.canvas;
     const Theme& theme = context.theme;
@@ -709,7 +723,8 @@ void TextField::paint_text(PaintContext& context) const {
 
     const std::size_t sel_start = in != nullptr ? 0 : selection_start();
     const std::size_t sel_end = in != nullptr ? 0 : selection_end();
-    const bool caret_on = focused() && !readonly && std::fmod(context.time, 1.0) < 0.6;
+    const bool caret_on =
+        focused() && !readonly && std::fmod(context.time, kCaretPeriod) < kCaretShown;
     const std::size_t at = in != nullptr ? composed.caret : boundary(caret);
     const Color colour = enabled ? theme.text : theme.text_disabled;
     const float scroll =

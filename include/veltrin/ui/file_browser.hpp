@@ -29,7 +29,8 @@ namespace veltrin::ui {
 
 class FileBrowser : public Modal {
   public:
-    static constexpr int kEntryLimit = 4096;  // entries visited per listing run
+    static constexpr int kEntryLimit = 4096;      // entries visited per listing run
+    static constexpr double kListingPoll = 0.05;  // how often an idle loop looks for a result
 
     struct Entry {
         std::filesystem::path path;  // the listed directory joined with the entry's name
@@ -68,6 +69,8 @@ class FileBrowser : public Modal {
     void layout(Scene& scene) override;
     // Applies a finished listing; never waits for one.
     void tick(Scene& scene) override;
+    // While a listing runs: kListingPoll seconds from `now`, when tick() looks again.
+    double next_change(double now) const override;
 
     // Asks for directory `p` (the shown directory again when empty). Returns at once.
     void navigate(std::filesystem::path p);

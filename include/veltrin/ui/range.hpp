@@ -147,6 +147,8 @@ class SpinnerIndicator : public Widget {
     ControlKind kind() const override { return ControlKind::SpinnerIndicator; }
     const char* class_name() const override { return "SpinnerIndicator"; }
     void paint(PaintContext& context) override;
+    // Turning (a finite, non-zero speed): `now`, every frame is a new picture.
+    double next_change(double now) const override;
 };
 
 class DragBar : public Widget {

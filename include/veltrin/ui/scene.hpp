@@ -107,6 +107,13 @@ class Scene {
     void notify(std::shared_ptr<Notification> notification, double seconds);
     void tick_tree(const std::shared_ptr<Widget>& widget);
     void frame(Canvas& canvas, const Input& input, double time);
+    // The earliest frame time at which a frame without input would paint something different
+    // from the last frame: the first notice expiry, the hover tooltip's delay running out,
+    // and every painted widget's next_change (in the tree, the overlays and the notices).
+    // `time` (the last frame's) while something animates continuously; infinity when nothing
+    // is due, so that a frame loop may wait for the next event:
+    //     window.wait(std::max(0.0, scene.next_change() - seconds_now))
+    double next_change() const;
 
     // Records a drawn widget in painted_kinds / painted_classes without allocating for
     // classes already seen (class names are static strings, so their address identifies them).

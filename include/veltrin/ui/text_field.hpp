@@ -44,6 +44,8 @@ class TextField : public Widget {
     static constexpr float kLineHeight = 22;         // multi-line row pitch
     static constexpr float kTextTop = 8;             // first row's offset from the top edge
     static constexpr double kFallbackAdvance = 8.4;  // width of a code point outside a frame
+    static constexpr double kCaretPeriod = 1.0;      // caret blink: shown for the first
+    static constexpr double kCaretShown = 0.6;       // kCaretShown s of every period
 
     bool readonly = false;  // editing refused; selection, pointer and copy still work
     std::string placeholder;
@@ -68,6 +70,8 @@ class TextField : public Widget {
     void event(Event& event) override;
     void paint(PaintContext& context) override;
     bool text_input() const override { return !readonly; }
+    // Focused and editable: the next caret blink edge.
+    double next_change(double now) const override;
 
     // Replaces the value, clears the history and reports the change. Throws
     // std::invalid_argument "Invalid field value" for invalid UTF-8, more than max_length

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,6 +64,13 @@ class Widget : public std::enable_shared_from_this<Widget> {
     virtual Rect children_clip() const { return bounds; }
     virtual std::shared_ptr<Widget> hit(Vec2 p);
     virtual float clip_radius(const Theme&) const { return 0; }
+    // The earliest frame time after `now` at which this widget alone (not its children) would
+    // paint differently with no input: a caret blink edge, the next animation step (`now`
+    // itself while it animates continuously), a background result due. Infinity when nothing
+    // changes by time. Scene::next_change combines these for an idle frame loop.
+    virtual double next_change([[maybe_unused]] double now) const {
+        return std::numeric_limits<double>::infinity();
+    }
 
     template <class T, class... Args>
     std::shared_ptr<T> emplace(Args&&... args) {
