@@ -18,6 +18,8 @@
 //     resource Xft.dpi, else 1
 //   - visible = false: a real drawable window that is never mapped
 //   - a minimised window reports a 0 x 0 drawable; the maximum size is held to 16384
+//   - wake from any thread: an SDL user event of the toolkit's own type ends a wait and is
+//     dropped by the routing like every event that names no window
 //
 //   [registry]     live windows, event routing, the process-wide text-input switch
 //   [keys]         sdl_virtual_key
@@ -29,6 +31,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -73,6 +76,8 @@ struct Window::Impl {
     std::vector<SDL_Event> queue;
     bool quit = false;
     bool wants_text = false;
+    // Set by wake (any thread) until the next poll, so that repeated wakes queue one event.
+    std::atomic<bool> wake_pending{false};
     // The caret rectangle last handed to the input method; resent after focus or text input
     // came back (both reset what the input method knows).
     window_detail::PixelRect input_rect;
@@ -148,10 +153,29 @@ void release_event(SDL_Event& e) {
     }
 }
 
-// Called with the registry locked.
+// The event type that Window::wake pushes, registered once so that it never collides with a
+// host's own user events. Read from any thread.
+std::atomic<Uint32> wake_event_type{0};
+
+void register_wake_event() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const Uint32 type = SDL_RegisterEvents(1);
+        wake_event_type.store(type == static_cast<Uint32>(-1) ? static_cast<Uint32>(SDL_USEREVENT)
+                                                              : type);
+    });
+}
+
+// Called with the registry locked. Events that name no window (a wake among them) are dropped.
+//
+// Pump and peek rather than SDL_PollEvent: since SDL 2.0.22 a poll cycle ends at a "poll
+// sentinel" that SDL_WaitEventTimeout leaves at the head of the queue, so the first
+// SDL_PollEvent after a wait returned 0 while events stood behind the sentinel, and they
+// reached the frame after the next (a wake not at all before the next wait).
 void drain_events(Registry& r) {
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e) == 1) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         if (e.type == SDL_QUIT) {
             for (Window::Impl* w : r.windows)
                 w->quit = true;
@@ -445,6 +469,7 @@ Window::Window(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
         return text;
     };
 
+    register_wake_event();
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
     r.windows.push_back(&self);
@@ -605,6 +630,7 @@ bool Window::poll() {
     self.translator.begin_frame((mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0,
                                 (mod & KMOD_ALT) != 0);
     self.taken.clear();
+    self.wake_pending.store(false);
     {
         Registry& r = registry();
         const std::lock_guard<std::mutex> lock(r.mutex);
@@ -633,10 +659,24 @@ bool Window::wait(double seconds) {
         const std::lock_guard<std::mutex> lock(r.mutex);
         if (!self.queue.empty() || self.quit) return true;
     }
-    if (!(seconds > 0)) return SDL_PollEvent(nullptr) == 1;
+    if (!(seconds > 0)) {
+        SDL_PumpEvents();  // SDL_PollEvent(nullptr) can stop at the poll sentinel (see drain)
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    }
     const double ms = std::ceil(seconds * 1000.0);
     const int timeout = ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
     return SDL_WaitEventTimeout(nullptr, timeout) == 1;
+}
+
+void Window::wake() {
+    // No thread check: this is the one operation meant for other threads. SDL_PushEvent is
+    // thread-safe and wakes SDL_WaitEventTimeout.
+    Impl& self = *impl_;
+    if (self.wake_pending.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wake_event_type.load();
+    e.user.windowID = 0;
+    if (SDL_PushEvent(&e) != 1) self.wake_pending.store(false);
 }
 
 void Window::swap() {

@@ -59,6 +59,11 @@ class Window {
     // seconds do not wait.
     bool wait(double seconds);
 
+    // Ends a wait in progress (or makes the next one return at once) from any thread, while
+    // the Window exists: for a helper thread that watches a descriptor or a queue for the UI
+    // thread. It produces no input; calls before the next poll count as one.
+    void wake();
+
     // Presents the back buffer.
     void swap();
 
