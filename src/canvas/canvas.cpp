@@ -171,10 +171,14 @@ void Canvas::glass(Rect r, const Theme& t, float radius) {
 void Canvas::line(Vec2 from, Vec2 to, Color colour, float thickness) {
     if (!detail::in_range(thickness, 0, kMaxThickness))
         throw std::invalid_argument("line thickness");
-    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) ||
-        !std::isfinite(to.y))
+    // The command stores the vector from start to end, which overflows for finite endpoints
+    // far enough apart: such a pair is refused like a non-finite endpoint.
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(dx) ||
+        !std::isfinite(dy))
         throw std::invalid_argument("Line endpoints");
-    Command& c = add(command_kind::line, {from.x, from.y, to.x - from.x, to.y - from.y}, colour);
+    Command& c = add(command_kind::line, {from.x, from.y, dx, dy}, colour);
     c[slot::thickness] = thickness;
 }
 
