@@ -317,7 +317,12 @@ void InputTranslator::key_down(const Message& m) {
             input_.redo = m.ctrl && m.shift;
             break;
         case 'V':
-            if (m.ctrl && text_input_ && read_clipboard) input_.paste += read_clipboard();
+            // Another program may have put any bytes on the clipboard: what is not UTF-8 is
+            // dropped whole, as typed text is.
+            if (m.ctrl && text_input_ && read_clipboard) {
+                const std::string clipboard = read_clipboard();
+                if (detail::valid_utf8(clipboard)) input_.paste += clipboard;
+            }
             break;
         default:
             break;
