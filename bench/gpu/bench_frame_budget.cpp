@@ -7,7 +7,9 @@
 // and Chinese text throughout; the pointer resting on a button. About 1,500 commands, 7 glass
 // panels, sigma 18 (the theme's).
 //
-//   BM_FrameBudget    one frame in the order a program runs it, and each phase's median:
+//   BM_FrameBudget    one frame in the order a program runs it, and each phase's median, for
+//                     the page above (0) and for the gallery's busiest page (1, the page of
+//                     examples/gallery with the most commands, with its immediate-mode part):
 //                     background (vg_background), build (Renderer::begin + Scene::frame),
 //                     render (Renderer::render = vg_submit), read-back (Renderer::read_pixels);
 //                     frame_ms is their sum. glFinish ends each GPU phase so its time is the
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery/gallery.hpp"
 #include "gl_harness.hpp"
 #include "veltrin/ui.hpp"
 #include "veltrin/ui/renderer.hpp"
@@ -106,6 +109,9 @@ struct Session {
     veltrin::test::GlContext context{kWidth, kHeight};
     ui::Renderer renderer;
     ui::Scene scene;
+    gallery::Gallery gallery;
+    bool use_gallery = false;
+    std::size_t gallery_page = 0;
     ui::Canvas canvas;
     ui::Input input;
     double time = 0;
@@ -113,13 +119,34 @@ struct Session {
     Session() {
         build_page(scene);
         input.pointer = {150, 320};  // over the first card's Save button
+        // The gallery's busiest page: the one with the most commands.
+        std::size_t most = 0;
+        use_gallery = true;
+        for (std::size_t page = 0; page < gallery::kPages.size(); ++page) {
+            gallery.show_page(page);
+            build();
+            build();  // the first frame lays out; the second is the steady one
+            if (canvas.commands.size() > most) {
+                most = canvas.commands.size();
+                gallery_page = page;
+            }
+        }
+        gallery.show_page(gallery_page);
+        use_gallery = false;
     }
+    const ui::Theme& theme() const { return use_gallery ? gallery.scene.theme : scene.theme; }
     void background() {
-        renderer.background(kWidth, kHeight, static_cast<float>(time), scene.theme, false);
+        renderer.background(kWidth, kHeight, static_cast<float>(time), theme(), false);
     }
     void build() {
-        renderer.begin(canvas, kWidth, kHeight, kWidth, kHeight, scene.theme);
-        scene.frame(canvas, input, time);
+        renderer.begin(canvas, kWidth, kHeight, kWidth, kHeight, theme());
+        if (use_gallery) {
+            gallery.layout(kWidth, kHeight);
+            gallery.scene.frame(canvas, input, time);
+            gallery.immediate(canvas, input);
+        } else {
+            scene.frame(canvas, input, time);
+        }
     }
     void render() {
         renderer.render(canvas, kWidth, kHeight, input.pointer, 0, ui::Renderer::kBackBuffer);
@@ -143,8 +170,10 @@ double median(std::vector<double>& v) {
     return v[v.size() / 2];
 }
 
+// 0: the page above, 1: the gallery's busiest page.
 void BM_FrameBudget(benchmark::State& state) {
     Session& s = session();
+    s.use_gallery = state.range(0) == 1;
     for (int i = 0; i < 3; ++i) {  // warm glyphs, buffers and the driver's shader variants
         s.background();
         s.build();
@@ -185,8 +214,10 @@ void BM_FrameBudget(benchmark::State& state) {
         s.canvas.commands.begin(), s.canvas.commands.end(),
         [](const ui::Command& c) { return c[ui::slot::kind] == ui::command_kind::glass; });
     state.counters["glass"] = static_cast<double>(glass);
+    state.SetLabel(s.use_gallery ? std::string("gallery page ") + gallery::kPages[s.gallery_page].id
+                                 : std::string("six cards"));
 }
-BENCHMARK(BM_FrameBudget)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FrameBudget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // Keeps the clip, backdrop and the items of one class (glass; shapes: rectangles, rings,
 // lines, colour planes; glyphs).
@@ -207,6 +238,7 @@ std::vector<ui::Command> only(const std::vector<ui::Command>& all, int item_clas
 // 3, 4, 5: only its glass, only its shapes, only its glyphs, with the theme's blur.
 void BM_RenderParts(benchmark::State& state) {
     Session& s = session();
+    s.use_gallery = false;
     s.background();
     s.build();
     std::vector<ui::Command> items = s.canvas.commands;
