@@ -52,6 +52,7 @@ constexpr float kWidth = 1280;  // logical size of the window and of a screensho
 constexpr float kHeight = 800;
 constexpr float kStillBackground = 2.0f;      // background time while it does not animate
 constexpr double kMinimisedWait = 1.0;        // seconds between looks while minimised
+constexpr double kWokenFrameInterval = 0.1;   // frames owed to wakes without input, at most
 constexpr double kScreenshotStep = 1.0 / 60;  // frame time step of a screenshot run
 
 // ---------------------------------------------------------------------------------------
@@ -275,6 +276,10 @@ int interactive(const Options& o) {
     double background_offset = 0;  // keeps the background where it stopped when it restarts
     bool animating = false;
 
+    double due = 0;                                                // when the next frame is owed
+    double last_frame = -std::numeric_limits<double>::infinity();  // when the last one began
+    int last_width = 0;
+    int last_height = 0;
     while (window.poll()) {
         bridge.process();  // a screen reader's requests act before the frame shows them
         const int width = window.width();
@@ -285,8 +290,23 @@ int interactive(const Options& o) {
             continue;
         }
         const double now = clock();
-        const float dpi = window.dpi_scale();
         const ui::Input& input = window.input();
+        const bool changed =
+            had_events(input, before) || width != last_width || height != last_height;
+        if (!changed && now < due && now - last_frame < kWokenFrameInterval) {
+            // Woken without input and before anything is due: the accessibility bus (its
+            // request was just handled) or a window event. A screen reader walking the tree
+            // sends many requests; they are served at once, the frame that shows their effect
+            // follows a little later, once for all of them.
+            due = last_frame + kWokenFrameInterval;
+            watcher.arm(bridge.descriptor());
+            window.wait(std::max(0.0, due - clock()));
+            continue;
+        }
+        last_frame = now;
+        last_width = width;
+        last_height = height;
+        const float dpi = window.dpi_scale();
         build_frame(g, renderer, canvas, width, height, static_cast<float>(width) / dpi,
                     static_cast<float>(height) / dpi, input, now);
         window.text_input(g.wants_text_input());  // after the frame: the focus may have moved
@@ -303,11 +323,11 @@ int interactive(const Options& o) {
         draw_frame(g, renderer, canvas, width, height, input, background_time);
         window.swap();
 
-        double due = g.scene.next_change();
-        if (animating || had_events(input, before)) due = now;
+        due = g.scene.next_change();
+        if (animating || changed) due = now;
         if (o.trace) {
             std::fprintf(stderr, "frame at %.3f s: next change %.3f s%s\n", now, due,
-                         had_events(input, before) ? " (after input)" : "");
+                         changed ? " (after input)" : "");
         }
         before = input;
         window.wait(std::max(0.0, due - clock()));
