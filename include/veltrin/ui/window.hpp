@@ -16,8 +16,13 @@
 //       window.text_input(scene.wants_text_input());     // after the frame: focus may have moved
 //       window.text_input_rect(scene.text_input_rect());
 //       window.swap();
-//       if (nothing changed and nothing is due) window.wait(seconds until the next change);
+//       // Sleep until the scene's next timed change (caret blink, notice expiry, tooltip,
+//       // animation), or at once when input arrives or another thread calls wake():
+//       window.wait(std::max(0.0, scene.next_change() - seconds_now()));
 //   }
+//
+// A frame that handled input may warrant one more right away (a change made after the scene
+// painted); examples/gallery/main.cpp is a complete loop.
 //
 // A Window belongs to the thread that created it: every operation called from another
 // thread throws std::logic_error "Window used from another thread", and destroying it on
