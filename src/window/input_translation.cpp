@@ -221,6 +221,11 @@ bool InputTranslator::frame_full_for(const Message& m) const {
     switch (m.kind) {
         case Message::Kind::key_down:
             return input_.key != 0 || !input_.text.empty() || !input_.paste.empty();
+        case Message::Kind::key_up:
+            // A modifier released after this frame's key press (Ctrl+K typed faster than a
+            // slow frame) would otherwise change the modifiers the key is read with.
+            return input_.key != 0 &&
+                   (m.ctrl != input_.ctrl || m.shift != input_.shift || m.alt != input_.alt);
         case Message::Kind::primary_down:
             return input_.pointer_pressed || input_.pointer_released;
         case Message::Kind::primary_up:

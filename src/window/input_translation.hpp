@@ -117,7 +117,8 @@ class InputTranslator {
 
     // True when `message` would overwrite what this frame already holds, so that the frame
     // would lose it: a second key press (or one after typed or pasted text, whose order a
-    // frame cannot keep), a second press or release of the same button. The backend then
+    // frame cannot keep), a modifier change after a key press, a second press or release of
+    // the same button. The backend then
     // leaves that message and everything after it for the next poll: when frames are slow,
     // keystrokes arrive one frame later instead of being lost.
     bool frame_full_for(const Message& message) const;

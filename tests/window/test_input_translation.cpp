@@ -410,6 +410,19 @@ TEST(InputTranslation, FrameFullForWhatItWouldLose) {
     t.begin_frame(false, false, false);
     EXPECT_FALSE(t.frame_full_for(key('B')));
     EXPECT_FALSE(t.frame_full_for(pointer(Kind::primary_down, 1, 1)));
+
+    // Ctrl+K with Ctrl released before the frame is built: the release waits for the next
+    // frame, so K is still read with Ctrl held. Releasing K itself changes no modifier.
+    t.begin_frame(true, false, false);
+    t.handle(key('K', true));
+    Message release_k = simple(Kind::key_up);
+    release_k.ctrl = true;
+    EXPECT_FALSE(t.frame_full_for(release_k));
+    Message release_ctrl = simple(Kind::key_up);
+    EXPECT_TRUE(t.frame_full_for(release_ctrl));
+    EXPECT_TRUE(t.input().ctrl);
+    t.begin_frame(true, false, false);
+    EXPECT_FALSE(t.frame_full_for(release_ctrl)) << "no key pressed yet in the new frame";
 }
 
 // Window::clipboard_text throws when the platform refuses the write. Wired to the scene's
