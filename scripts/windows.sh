@@ -13,6 +13,6 @@ scripts/deps-windows.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
     -DVELTRIN_BUILD_BENCH=OFF -DVELTRIN_BUILD_EXAMPLES=OFF -DVELTRIN_BUILD_GPU=ON \
-    -DVELTRIN_BUILD_WINDOW=OFF -DVELTRIN_WERROR=ON >/dev/null
+    -DVELTRIN_BUILD_WINDOW=ON -DVELTRIN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 scripts/wine.sh --session ctest --test-dir "$build" -L wine --output-on-failure -j "$jobs"
