@@ -9,6 +9,8 @@
 //            is built once before timing, nothing is drawn on a GPU
 //   scene    Renderer::begin + Scene::frame over a tree of the equivalent widgets
 //
+// BM_RecordBytes shows what the record format alone costs at the large frame's size.
+//
 // BM_Compare runs the three alternately in one loop, so the loaded machine's noise falls on
 // all of them alike, and reports the median CPU microseconds per frame of each (this thread's
 // CPU time, so waiting for a core on a shared machine is left out) and the ratio ours / peer.
@@ -27,6 +29,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -426,5 +429,64 @@ void BM_Scene(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(b.canvas.commands.size());
 }
 BENCHMARK(BM_Scene)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// What the record format alone costs at the 1,000-control frame's size: appending 11,284
+// records into a reused buffer, as the canvas does (value-initialised, then the kind,
+// rectangle, colour, clip and quality slots written), against the peer's 92 bytes per quad
+// (four 20-byte vertices and six 16-bit indices). 0: our 256-byte records, 1: the peer's.
+void BM_RecordBytes(benchmark::State& state) {
+    constexpr std::size_t kRecords = 11284;
+    struct Vertex {
+        float x, y, u, v;
+        std::uint32_t colour;
+    };
+    std::vector<ui::Command> commands;
+    std::vector<Vertex> vertices;
+    std::vector<std::uint16_t> indices;
+    commands.reserve(kRecords);
+    vertices.reserve(4 * kRecords);
+    indices.reserve(6 * kRecords);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            commands.clear();
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                ui::Command& c = commands.emplace_back();
+                const auto f = static_cast<float>(i);
+                c[ui::slot::kind] = 2;
+                c[ui::slot::x] = f;
+                c[ui::slot::y] = f;
+                c[ui::slot::w] = 8;
+                c[ui::slot::h] = 16;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    c[ui::slot::red + k] = 1;
+                    c[ui::slot::clip_x + k] = f;
+                    c[ui::slot::atlas_x + k] = f;
+                }
+                c[ui::slot::antialiasing] = 1;
+                c[ui::slot::text_contrast] = 1;
+            }
+            benchmark::DoNotOptimize(commands.data());
+        } else {
+            vertices.clear();
+            indices.clear();
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                const auto f = static_cast<float>(i);
+                const auto base = static_cast<std::uint16_t>(vertices.size());
+                vertices.push_back({f, f, 0, 0, 0xFFFFFFFF});
+                vertices.push_back({f + 8, f, 1, 0, 0xFFFFFFFF});
+                vertices.push_back({f + 8, f + 16, 1, 1, 0xFFFFFFFF});
+                vertices.push_back({f, f + 16, 0, 1, 0xFFFFFFFF});
+                for (const int k : {0, 1, 2, 0, 2, 3})
+                    indices.push_back(static_cast<std::uint16_t>(base + k));
+            }
+            benchmark::DoNotOptimize(vertices.data());
+            benchmark::DoNotOptimize(indices.data());
+        }
+    }
+    state.counters["bytes"] =
+        static_cast<double>(kRecords * (state.range(0) == 0 ? sizeof(ui::Command) : 92));
+    state.SetLabel(state.range(0) == 0 ? "256-byte records" : "peer's quads");
+}
+BENCHMARK(BM_RecordBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
