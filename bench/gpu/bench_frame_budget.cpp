@@ -4,8 +4,8 @@
 // The page: six glass cards in a 3 x 2 grid, five of them settings forms (text field, combo,
 // check box, switch, two radio buttons, slider, progress bar, two buttons, a label) and one an
 // overview (avatar, badge, ring, toggle and icon buttons) with a list of recent files; Latin
-// and Chinese text throughout; the pointer resting on a button. About 1,500 commands, 7 glass
-// panels, sigma 18 (the theme's).
+// and Chinese text throughout; the pointer resting on a button. About 860 commands, 24 glass
+// items (cards and control faces), sigma 18 (the theme's).
 //
 //   BM_FrameBudget    one frame in the order a program runs it, and each phase's median, for
 //                     the page above (0) and for the gallery's busiest page (1, the page of
