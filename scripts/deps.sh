@@ -14,6 +14,7 @@
 #   PNG checks                python3 (an independent decoder in the tests)
 #   accessibility tests       at-spi2-core dbus-daemon dbus-bin python3-pyatspi
 #                             gir1.2-atspi-2.0 (a real AT-SPI client in a private session bus)
+#   peer benchmark            libimgui-dev (Dear ImGui, measured against, never linked by us)
 #   input-method tests        fcitx5 fcitx5-rime rime-data-pinyin-simp (pinyin typed into a
 #                             real window under Xvfb; installed without recommends)
 #   optional                  ccache (faster rebuilds; the build uses it when present)
@@ -37,7 +38,7 @@ libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libopengl0 libglx-mesa0 glslan
 libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core fonts-wqy-microhei
 libsdl2-dev xvfb xauth xdotool python3
 at-spi2-core dbus-daemon dbus-bin python3-pyatspi gir1.2-atspi-2.0
-fcitx5 fcitx5-rime rime-data-pinyin-simp libx11-dev}"
+fcitx5 fcitx5-rime rime-data-pinyin-simp libx11-dev libimgui-dev}"
 optional="${VELTRIN_DEPS_OPTIONAL-ccache}"
 
 installed() {

@@ -255,6 +255,11 @@ TEST_F(CanvasTest, ArgumentChecksInOrder) {
          },
          "Line endpoints"},
         {[](Canvas& c) {
+             // Both ends finite, but the vector between them overflows a float.
+             c.line({-3e38f, 0}, {3e38f, 1}, 0, 1);
+         },
+         "Line endpoints"},
+        {[](Canvas& c) {
              c.ring({0, 0, -1, 1}, 0, 1, 0.5f, 0);
          },
          "Invalid rectangle"},

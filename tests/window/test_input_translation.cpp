@@ -267,6 +267,14 @@ TEST(InputTranslation, PasteOnlyWithCtrlAndTextInput) {
     EXPECT_EQ(flags_set(t.input()), std::vector<std::string>{});
 }
 
+TEST(InputTranslation, ClipboardTextThatIsNotUtf8IsDroppedWhole) {
+    InputTranslator t;
+    t.set_text_input(true);
+    t.read_clipboard = [] { return std::string("ok\xC3"); };  // a cut-off two-byte sequence
+    t.handle(key('V', true));
+    EXPECT_EQ(t.input().paste, "");
+}
+
 struct CharacterCase {
     const char* name;
     bool text_input;
