@@ -13,9 +13,11 @@
 //     keys including WM_SYSKEYDOWN / WM_SYSKEYUP (which still reach DefWindowProc, so Alt+F4
 //     and the window menu work), characters with surrogate pairing, AltGr characters
 //   - messages a full frame cannot take wait in the queue for the next poll
-//   - the input method associated with the window only while text input is on; its
-//     composition and result strings go to the translator, the candidate window follows the
-//     caret rectangle
+//   - the input method associated with the window only while text input is on; its own
+//     composition window hidden (the field draws the composition); its composition and
+//     result strings go to the translator, a second result in one frame waits for the next;
+//     the candidate window follows the caret rectangle
+//   - wake() from any thread: one posted message until the next poll, which ends a wait
 //   - the clipboard: a busy clipboard is retried briefly; a write that still fails throws;
 //     reading is bounded by the memory block's size
 //   - maximum tracking size 16384, the renderer's limit; a minimised window reports 0 x 0
@@ -447,6 +449,11 @@ void Window::Impl::cancel_platform_composition() {
 }
 
 void Window::Impl::ime_composition(LPARAM l) {
+    // No flags at all: the input method cancelled the composition.
+    if (l == 0) {
+        translator.composition_utf16(u"", 0, {});
+        return;
+    }
     HIMC context = ImmGetContext(window);
     if (!context) return;
     if (l & GCS_RESULTSTR) translator.commit_utf16(composition_string(context, GCS_RESULTSTR));
@@ -462,11 +469,8 @@ void Window::Impl::ime_composition(LPARAM l) {
                                          static_cast<DWORD>(n));
             }
         }
-        if (text.empty()) {
-            translator.end_composition();
-        } else {
-            translator.composition_utf16(text, caret < 0 ? 0 : static_cast<int>(caret), attributes);
-        }
+        // An empty composition string ends the composition.
+        translator.composition_utf16(text, caret < 0 ? 0 : static_cast<int>(caret), attributes);
     }
     ImmReleaseContext(window, context);
 }
@@ -486,9 +490,14 @@ void Window::Impl::ime_composition(LPARAM l) {
 //   WM_KEYDOWN, WM_KEYUP        key_down / key_up                0, or DefWindowProc with Alt
 //   WM_SYSKEYDOWN, WM_SYSKEYUP  key_down / key_up                DefWindowProc (Alt+F4, menu)
 //   WM_CHAR                     character                        0
+//   WM_IME_SETCONTEXT           - (the input method's own        DefWindowProc, without
+//                               composition window is hidden)    ISC_SHOWUICOMPOSITIONWINDOW
 //   WM_IME_STARTCOMPOSITION     - (the toolkit draws it)         0 while text input is on
-//   WM_IME_COMPOSITION          composition, commit              0 while text input is on
+//   WM_IME_COMPOSITION          composition, commit; no flags    0 while text input is on (so
+//                               at all: cancelled                 the result does not come
+//                                                                 again as WM_IME_CHAR)
 //   WM_IME_ENDCOMPOSITION       composition ended                0 while text input is on
+//   WM_IME_CHAR                 - (taken from the result string) 0 while text input is on
 //   WM_DPICHANGED               dpi_changed, suggested rect      0
 //   WM_SIZE                     minimised or not                 DefWindowProc
 //   the wake message            -                                0
@@ -552,7 +561,13 @@ LRESULT Window::Impl::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_SIZE:
             minimized = w == SIZE_MINIMIZED;
             return DefWindowProcW(window, message, w, l);
+        case WM_IME_SETCONTEXT:
+            // The toolkit draws the composition in the field; the input method keeps its
+            // candidate window.
+            return DefWindowProcW(window, message, w,
+                                  l & ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW));
         case WM_IME_STARTCOMPOSITION:
+        case WM_IME_CHAR:
             if (!translator.text_input()) break;
             return 0;
         case WM_IME_COMPOSITION:
@@ -597,6 +612,11 @@ bool Window::poll() {
             if (input_message(msg.message, msg.wParam, msg.lParam, m) &&
                 (self.translator.frame_full_for(m) ||
                  (m.kind == Message::Kind::character && self.translator.frame_full_for_text()))) {
+                break;
+            }
+            // A second commit waits as well: each commit is one edit of its own.
+            if (msg.message == WM_IME_COMPOSITION && (msg.lParam & GCS_RESULTSTR) &&
+                self.translator.frame_full_for_text()) {
                 break;
             }
         }
@@ -689,7 +709,7 @@ void Window::text_input_rect(Rect caret) {
     if (!context) return;
     // The composition starts at the caret; the candidate list stays clear of its rectangle.
     COMPOSITIONFORM composition{};
-    composition.dwStyle = CFS_POINT;
+    composition.dwStyle = CFS_FORCE_POSITION;
     composition.ptCurrentPos = {r.x, r.y};
     ImmSetCompositionWindow(context, &composition);
     CANDIDATEFORM candidate{};

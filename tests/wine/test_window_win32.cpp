@@ -2,7 +2,9 @@
 // would produce): a click activates a button, a surrogate pair typed as two WM_CHAR messages
 // reaches a text field as one code point, Ctrl+V pastes, the input method follows the focused
 // field, system keys reach Input and still close the window with Alt+F4, and the clipboard's
-// busy and unterminated cases.
+// busy and unterminated cases; the input method's composition shown in a focused field, its
+// commit as one edit and its cancellations, the candidate window at the caret, and wake()
+// ending a wait from another thread.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -15,6 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -300,6 +304,239 @@ TEST_F(WindowTest, ClipboardBusyUnterminatedAndCut) {
     frame();
     const std::string paste = window.input().paste;
     EXPECT_TRUE(paste == "ABCD" || paste == "ABC") << paste;
+}
+
+// The input method's context of the window (text input must be on); released at scope end.
+class ImeContext {
+  public:
+    explicit ImeContext(HWND w) : window_(w), context_(ImmGetContext(w)) {}
+    ~ImeContext() {
+        if (context_) ImmReleaseContext(window_, context_);
+    }
+    ImeContext(const ImeContext&) = delete;
+    ImeContext& operator=(const ImeContext&) = delete;
+    HIMC get() const { return context_; }
+    // The context's composition string (GCS_COMPSTR or GCS_RESULTSTR).
+    std::wstring string(DWORD which) const {
+        const LONG bytes = ImmGetCompositionStringW(context_, which, nullptr, 0);
+        if (bytes <= 0) return {};
+        std::wstring text(static_cast<std::size_t>(bytes) / sizeof(wchar_t), L'\0');
+        ImmGetCompositionStringW(context_, which, text.data(), static_cast<DWORD>(bytes));
+        return text;
+    }
+    // Puts a composition string in the context, as an input method would while the user types.
+    bool compose(std::wstring text) const {
+        return ImmSetCompositionStringW(context_, SCS_SETSTR, text.data(),
+                                        static_cast<DWORD>(text.size() * sizeof(wchar_t)), nullptr,
+                                        0) != FALSE;
+    }
+
+  private:
+    HWND window_;
+    HIMC context_;
+};
+
+// Runs a function inside the next poll, where a user's keystroke would make the input method
+// act: a message-only window receives a posted message in queue order and calls it. Wine's
+// input method sends its messages at once, from within the call.
+class InsidePoll {
+  public:
+    InsidePoll() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VeltrinTestInsidePoll";
+        RegisterClassW(&wc);  // an existing class (a second fixture) serves as well
+        window_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr);
+    }
+    ~InsidePoll() {
+        DestroyWindow(window_);
+        pending().clear();
+    }
+    InsidePoll(const InsidePoll&) = delete;
+    InsidePoll& operator=(const InsidePoll&) = delete;
+
+    void post(std::function<void()> f) {
+        pending().push_back(std::move(f));
+        ASSERT_TRUE(PostMessageW(window_, WM_APP, 0, 0));
+    }
+
+  private:
+    // One call per posted message, in the order posted.
+    static std::deque<std::function<void()>>& pending() {
+        static std::deque<std::function<void()>> calls;
+        return calls;
+    }
+    static LRESULT CALLBACK procedure(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+        if (message != WM_APP) return DefWindowProcW(w, message, wp, lp);
+        if (pending().empty()) return 0;
+        const std::function<void()> f = std::move(pending().front());
+        pending().pop_front();
+        f();
+        return 0;
+    }
+    HWND window_ = nullptr;
+};
+
+class ImeTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        scene.root()->add(field);
+        scene.focus(field);
+        frame();
+        ASSERT_TRUE(window.input().composition.empty());
+    }
+
+    // The user composes `text`: the input method's context is filled inside the next poll.
+    // Wine's input method reports it at once with WM_IME_COMPOSITION (GCS_COMPSTR), and the
+    // window reads the string back from the context.
+    void compose(const ImeContext& ime, const std::wstring& text) {
+        inside_poll.post([&ime, text] {
+            EXPECT_TRUE(ime.compose(text)) << "ImmSetCompositionStringW(SCS_SETSTR)";
+        });
+    }
+
+    std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>();
+    InsidePoll inside_poll;
+};
+
+// "日本" (U+65E5 U+672C) in UTF-8.
+constexpr const char* kNihon = "\xE6\x97\xA5\xE6\x9C\xAC";
+
+TEST_F(ImeTest, CompositionShowsInTheFieldAndTheCommitIsOneEdit) {
+    ImeContext ime(handle(window));
+    ASSERT_NE(ime.get(), nullptr);
+    compose(ime, L"\u65E5\u672C");
+    frame();
+    EXPECT_EQ(window.input().composition, kNihon);
+    EXPECT_EQ(window.input().composition_caret, 6u) << "Wine puts the caret at the end";
+    ASSERT_NE(field->composition(), nullptr) << "the focused field shows it";
+    EXPECT_EQ(field->composition()->composition, kNihon);
+    EXPECT_EQ(field->text, "") << "a composition does not change the value";
+
+    // The input method completes (as on the user's Enter): Wine's sends the result string
+    // with GCS_RESULTSTR and ends the composition; nothing arrives a second time as
+    // WM_IME_CHAR or WM_CHAR.
+    inside_poll.post(
+        [&] { EXPECT_TRUE(ImmNotifyIME(ime.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0)); });
+    frame();
+    EXPECT_EQ(ime.string(GCS_RESULTSTR), L"\u65E5\u672C");
+    EXPECT_EQ(window.input().text, kNihon);
+    EXPECT_TRUE(window.input().composition_ended);
+    EXPECT_TRUE(window.input().composition.empty());
+    EXPECT_EQ(field->text, kNihon);
+    EXPECT_EQ(field->composition(), nullptr);
+    field->undo();
+    EXPECT_EQ(field->text, "") << "one undo takes the whole commit back";
+
+    // A composition and two results queued for one frame (the context still holds the
+    // result): the second result waits for the next frame, so each commit is an edit of
+    // its own.
+    compose(ime, L"\u65E5\u672C");
+    inside_poll.post(
+        [&] { EXPECT_TRUE(ImmNotifyIME(ime.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0)); });
+    post(WM_IME_COMPOSITION, 0x65E5, GCS_RESULTSTR);
+    frame();
+    EXPECT_EQ(window.input().text, kNihon);
+    frame();
+    EXPECT_EQ(window.input().text, kNihon);
+    EXPECT_EQ(field->text, std::string(kNihon) + kNihon);
+}
+
+TEST_F(ImeTest, CancelledCompositionsCommitNothing) {
+    ImeContext ime(handle(window));
+    ASSERT_NE(ime.get(), nullptr);
+    // Each way a composition ends without a result: the toolkit's copy goes, composition_ended
+    // is reported once, the value stays, and where the window cancels, the context is emptied.
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        bool context_cancelled;
+    };
+    const Case cases[] = {
+        {"WM_IME_ENDCOMPOSITION", [&] { post(WM_IME_ENDCOMPOSITION); }, false},
+        {"WM_IME_COMPOSITION without flags", [&] { post(WM_IME_COMPOSITION); }, false},
+        {"Escape", [&] { post(WM_KEYDOWN, VK_ESCAPE); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        compose(ime, L"\u65E5");
+        frame();
+        ASSERT_EQ(window.input().composition, "\xE6\x97\xA5");
+        c.end();
+        frame();
+        EXPECT_TRUE(window.input().composition.empty());
+        EXPECT_TRUE(window.input().composition_ended);
+        EXPECT_EQ(window.input().text, "");
+        EXPECT_FALSE(window.input().escape) << "Escape belongs to the composition";
+        EXPECT_EQ(field->text, "");
+        if (c.context_cancelled) {
+            EXPECT_EQ(ime.string(GCS_COMPSTR), L"");
+        }
+        frame();
+        EXPECT_FALSE(window.input().composition_ended) << "reported once";
+    }
+
+    // The window's own cancel, between frames: the composition is gone from the next frame
+    // and from the context.
+    compose(ime, L"\u65E5");
+    frame();
+    ASSERT_FALSE(window.input().composition.empty());
+    window.cancel_composition();
+    EXPECT_EQ(ime.string(GCS_COMPSTR), L"");
+    frame();
+    EXPECT_TRUE(window.input().composition.empty());
+    EXPECT_EQ(field->composition(), nullptr);
+    EXPECT_EQ(field->text, "");
+
+    // Text input switched off while composing: cancelled in the context before the context
+    // leaves the window, nothing committed.
+    compose(ime, L"\u672C");
+    frame();
+    ASSERT_FALSE(window.input().composition.empty());
+    window.text_input(false);
+    EXPECT_EQ(ime.string(GCS_COMPSTR), L"");
+    EXPECT_EQ(field->text, "");
+}
+
+TEST_F(ImeTest, CandidateWindowFollowsTheCaret) {
+    window.text_input_rect({10.2f, 20.6f, 1.5f, 16});
+    ImeContext ime(handle(window));
+    ASSERT_NE(ime.get(), nullptr);
+    COMPOSITIONFORM composition{};
+    ASSERT_TRUE(ImmGetCompositionWindow(ime.get(), &composition));
+    EXPECT_EQ(composition.dwStyle, static_cast<DWORD>(CFS_FORCE_POSITION));
+    EXPECT_EQ(composition.ptCurrentPos.x, 10);
+    EXPECT_EQ(composition.ptCurrentPos.y, 20);
+    CANDIDATEFORM candidate{};
+    ASSERT_TRUE(ImmGetCandidateWindow(ime.get(), 0, &candidate));
+    EXPECT_EQ(candidate.dwStyle, static_cast<DWORD>(CFS_EXCLUDE));
+    // Rounded outwards, so the candidate window never covers the caret.
+    EXPECT_EQ(candidate.rcArea.left, 10);
+    EXPECT_EQ(candidate.rcArea.top, 20);
+    EXPECT_EQ(candidate.rcArea.right, 12);
+    EXPECT_EQ(candidate.rcArea.bottom, 37);
+}
+
+TEST_F(WindowTest, WakeEndsAWaitFromAnotherThread) {
+    window.poll();
+    EXPECT_FALSE(window.wait(0)) << "nothing queued";
+    std::thread helper([&] {
+        Sleep(50);
+        window.wake();
+        window.wake();  // calls before the next poll count as one
+    });
+    EXPECT_TRUE(window.wait(10)) << "the wake ends the wait, not its 10 s limit";
+    helper.join();
+    EXPECT_TRUE(window.poll());
+    EXPECT_EQ(window.input().text, "");
+    EXPECT_EQ(window.input().key, 0) << "a wake is no input";
+    EXPECT_FALSE(window.wait(0)) << "the two wakes were one message";
+    // After a poll, a wake reaches the window again.
+    window.wake();
+    EXPECT_TRUE(window.wait(10));
+    window.poll();
 }
 
 }  // namespace
