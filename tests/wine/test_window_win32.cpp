@@ -420,6 +420,8 @@ TEST_F(ImeTest, CompositionShowsInTheFieldAndTheCommitIsOneEdit) {
     // WM_IME_CHAR or WM_CHAR.
     inside_poll.post(
         [&] { EXPECT_TRUE(ImmNotifyIME(ime.get(), NI_COMPOSITIONSTR, CPS_COMPLETE, 0)); });
+    // A WM_IME_CHAR as an input method that does not wait for the answer may send it.
+    post(WM_IME_CHAR, 0x65E5, 1);
     frame();
     EXPECT_EQ(ime.string(GCS_RESULTSTR), L"\u65E5\u672C");
     EXPECT_EQ(window.input().text, kNihon);
