@@ -1,7 +1,7 @@
 // Offline check of the seven shader sources with the Khronos reference compiler: writes each
 // source to a file with its stage's extension and links the five programs the GPU core builds
 // (glslangValidator -l vertex fragment), so syntax, types and the vertex-to-fragment interface
-// are checked against the GLSL specification rather than one driver's leniency.
+// are checked by the reference compiler's strict rules rather than one driver's leniency.
 //
 //   shader_check <glslangValidator> <output directory>
 //

@@ -5,7 +5,7 @@
 
 Every <name>.png under the directory must be an 8-bit RGBA (colour type 6) image whose
 pixels equal, byte for byte, the <name>.rgba file beside it ("<width> <height>\\n" and the
-raw rows). The decoder is written here from the PNG specification on purpose: it shares
+raw rows). The decoder is written here from the PNG file format on purpose: it shares
 nothing with the encoder under test.
 """
 import pathlib
