@@ -412,31 +412,39 @@ TEST_F(RendererTest, GoldenGlassOverTheBackground) {
         c.text("Glass 玻璃", {20, 70}, 16, 0xFFFFFFFF, 600);
         c.backdrop();
     };
-    expect_golden("glass", frame(
-                               [&](ui::Canvas& c) {
-                                   stripes(c);
-                                   c.glass({10, 10, 66, 80}, ui::Theme{}, -1);
-                                   c.glass({86, 10, 66, 80}, ui::Theme::liquid(), 14);
-                               },
-                               true));
-    expect_golden("glass_light", frame(
-                                     [&](ui::Canvas& c) {
-                                         stripes(c);
-                                         c.glass({20, 15, 120, 70}, ui::Theme::light(), -1);
-                                     },
-                                     true, ui::Theme::light()));
+    // The text under the glass, with the liquid glass's refraction of it.
+    const std::vector<ui::Rect> text = {{10, 60, 142, 36}};
+    expect_golden("glass",
+                  frame(
+                      [&](ui::Canvas& c) {
+                          stripes(c);
+                          c.glass({10, 10, 66, 80}, ui::Theme{}, -1);
+                          c.glass({86, 10, 66, 80}, ui::Theme::liquid(), 14);
+                      },
+                      true),
+                  3, text);
+    expect_golden("glass_light",
+                  frame(
+                      [&](ui::Canvas& c) {
+                          stripes(c);
+                          c.glass({20, 15, 120, 70}, ui::Theme::light(), -1);
+                      },
+                      true, ui::Theme::light()),
+                  3, text);
 }
 
 TEST_F(RendererTest, GoldenText) {
-    expect_golden("text", frame(
-                              [](ui::Canvas& c) {
-                                  c.text("Veltrin glass UI", {8, 6}, 16, 0xFFF0F0F0, 400);
-                                  c.text("Bold 600 and 700", {8, 30}, 14, 0xFFFFD080, 600);
-                                  c.text("设置 中文界面 确定", {8, 52}, 15, 0xFFA0E0FF, 400);
-                                  c.text("small\ntwo lines", {8, 74}, 9, 0xFFFFFFFF, 400);
-                                  c.text("x² ≤ ÿ", {100, 74}, 12, 0xFFFFFFFF, 400);
-                              },
-                              false));
+    expect_golden("text",
+                  frame(
+                      [](ui::Canvas& c) {
+                          c.text("Veltrin glass UI", {8, 6}, 16, 0xFFF0F0F0, 400);
+                          c.text("Bold 600 and 700", {8, 30}, 14, 0xFFFFD080, 600);
+                          c.text("设置 中文界面 确定", {8, 52}, 15, 0xFFA0E0FF, 400);
+                          c.text("small\ntwo lines", {8, 74}, 9, 0xFFFFFFFF, 400);
+                          c.text("x² ≤ ÿ", {100, 74}, 12, 0xFFFFFFFF, 400);
+                      },
+                      false),
+                  3, {{0, 0, kWidth, kHeight}});
 }
 
 TEST_F(RendererTest, GoldenControls) {
@@ -451,5 +459,6 @@ TEST_F(RendererTest, GoldenControls) {
     auto field = scene.root()->emplace<ui::TextField>("文本 text");
     field->frame = {8, 70, 144, 26};
     expect_golden("controls",
-                  frame([&](ui::Canvas& c) { scene.frame(c, ui::Input{}, 0); }, true, scene.theme));
+                  frame([&](ui::Canvas& c) { scene.frame(c, ui::Input{}, 0); }, true, scene.theme),
+                  3, {{10, 10, 66, 26}, {106, 10, 50, 26}, {10, 72, 100, 22}});  // the labels
 }

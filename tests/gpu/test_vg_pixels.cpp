@@ -654,11 +654,11 @@ TEST_F(Pixels, GlassSeesItemsBeforeTheLatestBackdropRefresh) {
         target.sigma = c.sigma;
         target.clear[3] = 1;  // opaque black
         const Frame frame = draw_batches(c.label, c.batches, target);
-        const Rgba deep = frame.at(8, 32), near = frame.at(34, 32);
+        const Rgba deep = frame.at(8, 32), nearby = frame.at(34, 32);
         EXPECT_LE(channel_difference(deep, {static_cast<std::uint8_t>(c.deep_red), 0, 0, 255}), 2)
             << text(deep);
-        EXPECT_GE(near.r, c.near_min) << text(near);
-        EXPECT_LE(near.r, c.near_max + 2) << text(near);
+        EXPECT_GE(nearby.r, c.near_min) << text(nearby);
+        EXPECT_LE(nearby.r, c.near_max + 2) << text(nearby);
         EXPECT_LE(channel_difference(frame.at(56, 32), {0, 0, 0, 255}), 2)
             << text(frame.at(56, 32));
     }
