@@ -2,7 +2,7 @@
 //
 //   gallery [--page NAME] [--light] the interactive window; --trace prints each frame's time
 //           [--trace]               and when the next one is due (the idle loop at work)
-//   gallery --screenshot FILE       renders without a window or user input (EGL pbuffer) and
+//   gallery --screenshot FILE       renders without a visible window or user input and
 //           [--frames N]            writes a PNG: N frames 1/60 s apart (default 3),
 //           [--page NAME]           of the page NAME (basic, input, value, choice, data, layout,
 //           [--light]               navigation, menus, feedback, material, immediate), in the
@@ -10,39 +10,29 @@
 //
 // The frame loop sleeps whenever nothing is due: it draws a frame, asks the scene when its
 // next timed change is (caret blink, notice expiry, tooltip delay, a turning spinner) and waits
-// for that long or for the next event. A helper thread watches the accessibility bus and wakes
-// the loop; the bus messages themselves are handled on the UI thread.
+// for that long or for the next event. Screen readers reach it through the platform's bridge
+// (platform.hpp), whose requests are handled on the UI thread.
 //
 //   [options]     command line
-//   [watcher]     BusWatcher: the accessibility bus descriptor on a helper thread
 //   [frames]      building and drawing one frame
 //   [screenshot]  the headless run
 //   [window]      the interactive run
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <veltrin/ui.hpp>
 #include <veltrin/ui/accessibility.hpp>
-#include <veltrin/ui/atspi.hpp>
 #include <veltrin/ui/renderer.hpp>
 #include <veltrin/ui/window.hpp>
 
-#include "../pbuffer_context.hpp"
 #include "gallery.hpp"
+#include "platform.hpp"
 
 namespace ui = veltrin::ui;
 
@@ -99,96 +89,6 @@ Options parse(int argc, char** argv) {
 }
 
 // ---------------------------------------------------------------------------------------
-// [watcher]
-//
-// The accessibility bus is read only on the UI thread (AtspiBridge::process). This thread
-// only waits for its descriptor to become readable and then wakes the window; it waits again
-// once the UI thread has handled the messages and re-armed it, so a readable descriptor
-// wakes the loop once rather than continuously.
-//
-//   UI thread                                     watcher
-//   poll, process, frame, process, arm(fd) ---->  poll(fd, interrupt)
-//   wait ...                            <-------  readable: wake, wait to be armed
-//   poll, process (reads the messages), ...
-
-class BusWatcher {
-  public:
-    explicit BusWatcher(ui::Window& window) : window_(window) {
-        if (pipe2(interrupt_, O_CLOEXEC | O_NONBLOCK) != 0)
-            throw std::runtime_error("BusWatcher pipe");
-        thread_ = std::thread([this] { run(); });
-    }
-    ~BusWatcher() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_one();
-        interrupt();
-        thread_.join();
-        close(interrupt_[0]);
-        close(interrupt_[1]);
-    }
-    BusWatcher(const BusWatcher&) = delete;
-    BusWatcher& operator=(const BusWatcher&) = delete;
-
-    // The UI thread has handled the bus: watch `descriptor` (-1: nothing to watch).
-    void arm(int descriptor) {
-        bool moved = false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            moved = descriptor != descriptor_;
-            descriptor_ = descriptor;
-            armed_ = true;
-        }
-        changed_.notify_one();
-        if (moved) interrupt();  // stop watching the old descriptor
-    }
-
-  private:
-    void interrupt() {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = write(interrupt_[1], &byte, 1);
-    }
-
-    void run() {
-        for (;;) {
-            int descriptor = -1;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return stop_ || (armed_ && descriptor_ >= 0); });
-                if (stop_) return;
-                descriptor = descriptor_;
-            }
-            pollfd fds[2] = {{descriptor, POLLIN, 0}, {interrupt_[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) continue;
-            if ((fds[1].revents & POLLIN) != 0) {
-                char drain[64];
-                while (read(interrupt_[0], drain, sizeof drain) > 0) {
-                }
-                continue;  // the descriptor changed or the watcher stops
-            }
-            if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                {
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    armed_ = false;
-                }
-                window_.wake();
-            }
-        }
-    }
-
-    ui::Window& window_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int interrupt_[2] = {-1, -1};
-    int descriptor_ = -1;
-    bool armed_ = false;
-    bool stop_ = false;
-};
-
-// ---------------------------------------------------------------------------------------
 // [frames]
 
 // Runs the scene and the immediate-mode page into the canvas (the renderer lays out text).
@@ -224,7 +124,7 @@ bool had_events(const ui::Input& in, const ui::Input& before) {
 int screenshot(const Options& o) {
     const int width = static_cast<int>(kWidth * o.scale);
     const int height = static_cast<int>(kHeight * o.scale);
-    showcase::PbufferContext context(width, height);
+    const gallery::OffscreenContext context(width, height);
     ui::Renderer renderer;
     gallery::Gallery g;
     if (o.light) g.set_dark(false);
@@ -263,8 +163,7 @@ int interactive(const Options& o) {
 
     ui::SceneAccessibility access(g.scene);
     access.title = "veltrin::ui gallery";
-    ui::AtspiBridge bridge(access, "veltrin-gallery");
-    BusWatcher watcher(window);
+    gallery::ScreenReader reader(access, window, "veltrin-gallery");
 
     ui::Canvas canvas;
     ui::Input before;
@@ -281,11 +180,11 @@ int interactive(const Options& o) {
     int last_width = 0;
     int last_height = 0;
     while (window.poll()) {
-        bridge.process();  // a screen reader's requests act before the frame shows them
+        reader.process();  // a screen reader's requests act before the frame shows them
         const int width = window.width();
         const int height = window.height();
         if (width == 0 || height == 0) {  // minimised: nothing to draw
-            watcher.arm(bridge.descriptor());
+            reader.before_wait();
             window.wait(kMinimisedWait);
             continue;
         }
@@ -294,12 +193,12 @@ int interactive(const Options& o) {
         const bool changed =
             had_events(input, before) || width != last_width || height != last_height;
         if (!changed && now < due && now - last_frame < kWokenFrameInterval) {
-            // Woken without input and before anything is due: the accessibility bus (its
+            // Woken without input and before anything is due: a screen reader (its
             // request was just handled) or a window event. A screen reader walking the tree
             // sends many requests; they are served at once, the frame that shows their effect
             // follows a little later, once for all of them.
             due = last_frame + kWokenFrameInterval;
-            watcher.arm(bridge.descriptor());
+            reader.before_wait();
             window.wait(std::max(0.0, due - clock()));
             continue;
         }
@@ -312,8 +211,8 @@ int interactive(const Options& o) {
         window.text_input(g.wants_text_input());  // after the frame: the focus may have moved
         window.text_input_rect(g.text_input_rect());
         access.update();
-        bridge.process();
-        watcher.arm(bridge.descriptor());
+        reader.process();
+        reader.before_wait();
 
         if (g.animate->selected() != animating) {
             animating = g.animate->selected();

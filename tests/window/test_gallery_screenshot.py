@@ -2,7 +2,11 @@
 """The gallery's --screenshot, page by page: each PNG decodes, is not blank, looks like its
 committed reference, and together the pages paint every one of the 68 control classes.
 
-Usage: test_gallery_screenshot.py GALLERY OUTPUT_DIR [--update]
+Usage: test_gallery_screenshot.py GALLERY OUTPUT_DIR [--update] [--emulator RUNNER]
+
+--emulator runs a Windows build of the gallery through RUNNER (scripts/wine.sh), hands it the
+screenshot's path on Wine's drive for the host's root, and allows for its text: GDI draws it
+with Wine's fonts instead of FreeType with the Linux ones (MATCH_FOREIGN_TEXT).
 
 Each page is rendered at half scale (640 x 400) and reduced to a 80 x 50 thumbnail of
 luminance (8 x 8 pixel blocks). The comparison with tests/window/data/gallery_<page>.png is
@@ -29,6 +33,7 @@ THUMB_W, THUMB_H = WIDTH // BLOCK, HEIGHT // BLOCK
 # thumbnails stays below MATCH; a rendering with its controls gone differs by far more (the
 # check below proves that on every run with the page's own blurred-out version).
 MATCH = 1.5
+MATCH_FOREIGN_TEXT = 3.0
 # A page shows controls: its content area (right of the sidebar) holds this many blocks whose
 # luminance differs from the next block by more than EDGE.
 EDGE = 6.0
@@ -121,14 +126,22 @@ def flattened(thumb):
 
 def main():
     gallery, output = sys.argv[1], sys.argv[2]
-    update = "--update" in sys.argv[3:]
+    options = sys.argv[3:]
+    update = "--update" in options
+    runner = []
+    match = MATCH
+    if "--emulator" in options:
+        runner = [options[options.index("--emulator") + 1]]
+        match = MATCH_FOREIGN_TEXT
     os.makedirs(output, exist_ok=True)
     failures, painted = [], set()
     for page in PAGES:
         png = os.path.join(output, "gallery_%s.png" % page)
         if os.path.exists(png):
             os.remove(png)
-        run = subprocess.run([gallery, "--screenshot", png, "--page", page, "--scale", "0.5"],
+        target = "Z:" + os.path.abspath(png) if runner else png
+        run = subprocess.run(runner + [gallery, "--screenshot", target, "--page", page,
+                                       "--scale", "0.5"],
                              capture_output=True, text=True, timeout=120)
         if run.returncode != 0:
             failures.append("%s: gallery failed: %s" % (page, run.stderr.strip()))
@@ -154,10 +167,10 @@ def main():
         blurred = mad(flattened(thumb), reference)
         print("%-10s edge blocks %4d  difference from reference %.2f (controls removed: %.2f)" %
               (page, edges, own, blurred))
-        if own >= MATCH:
+        if own >= match:
             failures.append("%s: differs from its reference by %.2f (limit %.1f); see %s" %
-                            (page, own, MATCH, png))
-        if blurred < 2 * MATCH:
+                            (page, own, match, png))
+        if blurred < 2 * match:
             failures.append("%s: the reference cannot tell the page from an empty one (%.2f)" %
                             (page, blurred))
     missing = [name for name in CONTROLS if name not in painted]
