@@ -1174,13 +1174,16 @@ IUnknown* make_pattern(Element* e, PATTERNID pattern) {
 // [SECTION] Bridge: window procedure and events
 // =============================================================================================
 
-constexpr const wchar_t* kBridgeProperty = L"veltrin.ui.uia.bridge";
+Bridge* bridge_of(HWND window) {
+    return static_cast<Bridge*>(GetPropW(window, kBridgeProperty));
+}
+
 constexpr const wchar_t* kPreviousProperty = L"veltrin.ui.uia.previous";
 
 namespace {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    auto* bridge = static_cast<Bridge*>(GetPropW(window, kBridgeProperty));
+    Bridge* bridge = bridge_of(window);
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProperty));
     if (message == call_message()) {
         // With the bridge gone a call is still claimed, so that its caller stops waiting.
@@ -1484,8 +1487,7 @@ void UiaBridge::process() {
 }
 
 void* detail::uia_root_provider(void* window) {
-    auto* b = static_cast<uia_win32::Bridge*>(
-        GetPropW(static_cast<HWND>(window), uia_win32::kBridgeProperty));
+    uia_win32::Bridge* b = uia_win32::bridge_of(static_cast<HWND>(window));
     if (!b || !b->on) return nullptr;
     IRawElementProviderSimple* root = b->root.get();
     root->AddRef();

@@ -186,11 +186,14 @@ struct Shared {
 // Runs `run(context)` on the window's thread through the window's procedure.
 HRESULT run_on_ui_thread(const Shared& shared, HRESULT (*run)(void*), void* context);
 
+// The window property holding the bridge that serves the window.
+inline constexpr const wchar_t* kBridgeProperty = L"veltrin.ui.uia.bridge";
+
 struct Bridge {
     Accessibility& source;
     HWND window;
     std::string name;
-    const Api* api;
+    const Api* api;  // tests may point it at recording functions
     std::shared_ptr<Shared> shared;
     ComPtr<Element> root;
     std::unordered_map<AccessibleId, ComPtr<Element>> elements;  // one per node reached
@@ -217,6 +220,9 @@ struct Bridge {
     void raise(AccessibleId id, EVENTID event);
     void property_changed(AccessibleId id, PROPERTYID property, VARIANT value);
 };
+
+// The bridge serving `window`, or null.
+Bridge* bridge_of(HWND window);
 
 // ---- Element provider -----------------------------------------------------------------------
 

@@ -3,12 +3,14 @@
 // patterns, which Wine's client does not serve, are called on the providers directly: Invoke
 // runs a button, Toggle flips a check box, RangeValue clamps and steps, Value edits a field,
 // Selection picks a list row, Text ranges count UTF-16 units over CJK and an emoji, a removed
-// node's provider is gone, and a call from another thread runs on the UI thread.
-#include "uia_api.hpp"
-// uia_api.hpp first: it brings <windows.h> in the order the OLE headers need.
+// node's provider is gone, and a call from another thread runs on the UI thread. The events
+// process() raises are recorded through the bridge's table of UIAutomationCore functions.
+#include "accessibility_uia_win32.hpp"
+// accessibility_uia_win32.hpp first: it brings <windows.h> in the order the OLE headers need.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -543,6 +545,35 @@ TEST_F(UiaTest, GridFindsCellsUnderTheirColumnHeaders) {
     EXPECT_EQ(string_property(simple(header.get()).get(), UIA_NamePropertyId), L"\u503C");  // 值
 }
 
+TEST_F(UiaTest, ExpandCollapseFollowsTheTreeRow) {
+    auto tree = scene.root()->emplace<ui::TreeView>();
+    auto docs = std::make_shared<ui::TreeNode>("Docs");
+    docs->node(std::make_shared<ui::TreeNode>("a.txt"));
+    tree->root(docs);
+    tree->frame.h = 100;
+    frame();
+    auto rows = pattern<uia::IExpandCollapseProvider>(
+        find(L"Docs").get(), UIA_ExpandCollapsePatternId, uia::kIID_IExpandCollapseProvider);
+    ASSERT_TRUE(rows);
+    struct Step {
+        bool expand;
+        uia::ExpandCollapseState state;
+    };
+    // Collapsing twice stays collapsed: the toolkit's toggle is not run a second time.
+    for (const Step step : {Step{false, uia::ExpandCollapseState_Collapsed},
+                            Step{false, uia::ExpandCollapseState_Collapsed},
+                            Step{true, uia::ExpandCollapseState_Expanded}}) {
+        EXPECT_EQ(step.expand ? rows->Expand() : rows->Collapse(), S_OK);
+        EXPECT_EQ(docs->expanded, step.expand);
+        uia::ExpandCollapseState state = uia::ExpandCollapseState_LeafNode;
+        EXPECT_EQ(rows->get_ExpandCollapseState(&state), S_OK);
+        EXPECT_EQ(state, step.state);
+    }
+    // A leaf row has no such pattern.
+    EXPECT_FALSE(pattern<uia::IExpandCollapseProvider>(
+        find(L"a.txt").get(), UIA_ExpandCollapsePatternId, uia::kIID_IExpandCollapseProvider));
+}
+
 // ---- Text ranges ------------------------------------------------------------------------------
 
 class UiaTextTest : public UiaTest {
@@ -725,6 +756,116 @@ TEST_F(UiaTest, BridgeRestoresTheWindowProcedure) {
         static_cast<IRawElementProviderSimple*>(ui::detail::uia_root_provider(window)));
     ASSERT_TRUE(again);
     EXPECT_EQ(string_property(again.get(), UIA_NamePropertyId), L"Accessible window");
+}
+
+TEST_F(UiaTest, WindowDestroyedBeforeTheBridgeEndsItsProviders) {
+    Ref<IRawElementProviderSimple> button = find(L"Save");
+    ASSERT_TRUE(DestroyWindow(window));
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(button->GetPropertyValue(UIA_NamePropertyId, &v), uia::kElementNotAvailable);
+    EXPECT_EQ(root_provider->GetPropertyValue(UIA_NamePropertyId, &v), uia::kElementNotAvailable);
+    bridge.reset();
+    frame();
+}
+
+// ---- Events ----------------------------------------------------------------------------------
+// Wine's UiaClientsAreListening answers FALSE, so the bridge is pointed at functions that say
+// a client listens and record what is raised.
+
+struct Raised {
+    char kind;              // 'e' automation event, 'p' property change, 's' structure change
+    int number;             // event, property or structure change type
+    std::wstring provider;  // the provider's name
+    std::wstring value;     // the property's new value
+    bool operator==(const Raised&) const = default;
+};
+
+void PrintTo(const Raised& r, std::ostream* os) {
+    *os << r.kind << ' ' << r.number << " '" << std::string(r.provider.begin(), r.provider.end())
+        << "' '" << std::string(r.value.begin(), r.value.end()) << '\'';
+}
+
+std::vector<Raised>& raised() {
+    static std::vector<Raised> list;
+    return list;
+}
+
+std::wstring text_of(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_BSTR:
+            return std::wstring(v.bstrVal, SysStringLen(v.bstrVal));
+        case VT_I4:
+            return std::to_wstring(v.lVal);
+        case VT_BOOL:
+            return v.boolVal ? L"true" : L"false";
+        case VT_R8:
+            return std::to_wstring(v.dblVal);
+        default:
+            return L"?";
+    }
+}
+
+TEST_F(UiaTest, ProcessRaisesWhatChangedForListeningClients) {
+    Client client;
+    ASSERT_TRUE(client.load());
+    on_other_thread([&] {
+        HUIANODE node = nullptr;
+        if (SUCCEEDED(client.node_from_handle(window, &node)) && node) client.release(node);
+    });
+    ASSERT_TRUE(bridge->enabled());
+    ui::uia_win32::Bridge* b = ui::uia_win32::bridge_of(window);
+    ASSERT_TRUE(b);
+    const ui::uia_win32::Api* original = b->api;
+    ui::uia_win32::Api recording = *original;
+    recording.clients_are_listening = []() -> BOOL { return TRUE; };
+    recording.raise_automation_event = [](IRawElementProviderSimple* p, EVENTID id) -> HRESULT {
+        raised().push_back({'e', id, string_property(p, UIA_NamePropertyId), L""});
+        return S_OK;
+    };
+    recording.raise_property_changed = [](IRawElementProviderSimple* p, PROPERTYID id, VARIANT,
+                                          VARIANT value) -> HRESULT {
+        raised().push_back({'p', id, string_property(p, UIA_NamePropertyId), text_of(value)});
+        return S_OK;
+    };
+    recording.raise_structure_changed = [](IRawElementProviderSimple* p,
+                                           uia::StructureChangeType type, int* ids,
+                                           int count) -> HRESULT {
+        raised().push_back({'s', type, string_property(p, UIA_NamePropertyId),
+                            count == 3 && ids[0] == uia::kAppendRuntimeId ? L"runtime id" : L"?"});
+        return S_OK;
+    };
+    recording.disconnect_provider = nullptr;
+    raised().clear();
+    b->api = &recording;
+
+    Ref<IRawElementProviderSimple> button = find(L"Save");
+    auto invoke =
+        pattern<uia::IInvokeProvider>(button.get(), UIA_InvokePatternId, uia::kIID_IInvokeProvider);
+    EXPECT_EQ(invoke->Invoke(), S_OK);
+    bold->selected(true);
+    save->text = "Store";
+    name->select(0, 1);
+    name->replace_selection("H");
+    scene.root()->remove(volume);
+    frame();
+    b->api = original;
+
+    const std::vector<Raised> expected{
+        {'e', uia::kInvoked, L"Store", L""},
+        {'p', UIA_NamePropertyId, L"Store", L"Store"},
+        {'p', UIA_ToggleToggleStatePropertyId, L"Bold", L"1"},
+        {'e', uia::kTextChanged, L"", L""},
+        {'p', UIA_ValueValuePropertyId, L"", L"H\u00E9llo"},
+        {'s', uia::ChildRemoved, L"", L"runtime id"},
+    };
+    for (const Raised& r : expected)
+        EXPECT_NE(std::find(raised().begin(), raised().end(), r), raised().end())
+            << ::testing::PrintToString(r) << " in " << ::testing::PrintToString(raised());
+    // The removed slider's provider is dropped; the tree is still served.
+    EXPECT_TRUE(controls(uia::kSlider).empty());
+    EXPECT_EQ(string_property(button.get(), UIA_NamePropertyId), L"Store");
+    EXPECT_TRUE(access.events().empty());
 }
 
 TEST_F(UiaTest, BoundsPointAndFocusUseScreenCoordinates) {
