@@ -11,7 +11,7 @@
 //     offscreen, orientation, level, labelled-by, dialog), navigation, bounding rectangles in
 //     screen pixels, SetFocus, ElementProviderFromPoint, GetFocus
 //   - patterns: Invoke, Toggle, Value, RangeValue, Selection, SelectionItem, ExpandCollapse,
-//     Grid, GridItem, Table, TableItem, Text (in accessibility_text_uia_win32.cpp)
+//     Grid, GridItem, Table, TableItem, Text (in text_uia_win32.cpp)
 //   - events raised by process() while clients listen: focus, invoke, selection, menus and
 //     windows, text, notifications, property changes (name, help text, value, toggle and
 //     expand state, selection, enabled, offscreen) and structure changes
@@ -496,6 +496,13 @@ HRESULT STDMETHODCALLTYPE Element::GetPropertyValue(PROPERTYID property, VARIANT
             case UIA_LevelPropertyId:
                 if (n.level > 0) set_i4(out, n.level);
                 break;
+            case UIA_LiveSettingPropertyId:
+                // Off 0, polite 1, assertive 2: what a LiveRegionChanged event on it means.
+                if (n.role == Role::notification || n.role == Role::status_bar)
+                    set_i4(out, 1);
+                else if (n.role == Role::alert)
+                    set_i4(out, 2);
+                break;
             case UIA_IsDialogPropertyId:
                 set_bool(out, n.role == Role::dialog || n.role == Role::alert);
                 break;
@@ -595,7 +602,9 @@ HRESULT STDMETHODCALLTYPE Element::GetRuntimeId(SAFEARRAY** out) {
     *out = nullptr;
     // The root's identity is its window's, which the host provider gives.
     if (id_ == AccessibleTree::kRoot) return S_OK;
-    return with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode&) {
+    // Still answered for a node that is gone: a client matches a WindowClosed event to the
+    // window it saw by this identity.
+    return with_bridge([&](Bridge&) {
         *out = runtime_id(id_);
         return *out ? S_OK : E_OUTOFMEMORY;
     });
@@ -1436,7 +1445,9 @@ void Bridge::raise_events(const std::vector<AccessibleEvent>& events) {
                 raise(e.node, n && n->role == Role::menu ? uia::kMenuOpened : uia::kWindowOpened);
                 break;
             case Kind::window_closed:
-                raise(AccessibleTree::kRoot, uia::kWindowClosed);
+                // On the closed dialog's own provider (kept until the end of this call) when
+                // a client has reached it; the root would announce the whole window closing.
+                if (elements.count(e.node)) raise(e.node, uia::kWindowClosed);
                 break;
         }
     }

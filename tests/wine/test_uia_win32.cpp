@@ -687,8 +687,15 @@ TEST_F(UiaTextTest, SelectAndGetSelectionConvertBetweenBytesAndUnits) {
     first->QueryInterface(uia::kIID_ITextRangeProvider, reinterpret_cast<void**>(selection.put()));
     ASSERT_TRUE(selection);
     EXPECT_EQ(text_of(selection.get()), L"ab");
-    int offset = -1;
     Ref<uia::ITextRangeProvider> all = document();
+    Ref<uia::ITextRangeProvider> copy;
+    ASSERT_EQ(selection->Clone(copy.put()), S_OK);
+    BOOL same = FALSE;
+    EXPECT_EQ(selection->Compare(copy.get(), &same), S_OK);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(selection->Compare(all.get(), &same), S_OK);
+    EXPECT_FALSE(same);
+    int offset = -1;
     selection->CompareEndpoints(uia::TextPatternRangeEndpoint_Start, all.get(),
                                 uia::TextPatternRangeEndpoint_Start, &offset);
     EXPECT_EQ(offset, 5);
