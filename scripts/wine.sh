@@ -9,7 +9,8 @@
 # display. The prefix is made quiet and self-contained: no crash dialogs, no Mono or Gecko
 # installer prompts, no menu entries on the host, no debug channels. Wine's bundled fonts and
 # WenQuanYi Micro Hei are copied into its Fonts folder; "Segoe UI" (the toolkit's default
-# face, absent from Wine) is substituted by Wine's Tahoma, which links to WenQuanYi for Chinese.
+# face, absent from Wine) is substituted by Wine's Tahoma, and "Microsoft YaHei UI" (where the
+# toolkit looks for Chinese) by WenQuanYi.
 # At the end the Wine server is stopped and the X server is killed by its process id.
 #
 # The cross build (cmake/mingw-w64.cmake) uses this script as the emulator of its test
@@ -99,10 +100,6 @@ REGEDIT4
 "Segoe UI"="Tahoma"
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "Microsoft YaHei UI"="WenQuanYi Micro Hei"
-
-[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]
-"Tahoma"=hex(7):77,00,71,00,79,00,2d,00,6d,00,69,00,63,00,72,00,6f,00,68,00,65,00,69,00,2e,00,74,00,74,00,63,00,2c,00,57,00,65,00,6e,00,51,00,75,00,61,00,6e,00,59,00,69,00,20,00,4d,00,69,00,63,00,72,00,6f,00,20,00,48,00,65,00,69,00,00,00,00,00
-"Segoe UI"=hex(7):77,00,71,00,79,00,2d,00,6d,00,69,00,63,00,72,00,6f,00,68,00,65,00,69,00,2e,00,74,00,74,00,63,00,2c,00,57,00,65,00,6e,00,51,00,75,00,61,00,6e,00,59,00,69,00,20,00,4d,00,69,00,63,00,72,00,6f,00,20,00,48,00,65,00,69,00,00,00,00,00
 REG
 wine regedit /S "$(winepath -w "$work/settings.reg")" >/dev/null 2>&1
 wineserver -w

@@ -2,8 +2,10 @@
 //
 // Implemented:
 //   - fonts by face name through CreateFontW (antialiased quality, the request's weight,
-//     character height = the pixel height); code points the face lacks come from GDI's own
-//     font linking, as in any Windows text
+//     character height = the pixel height); a code point the face lacks comes from the first
+//     of the usual Windows fallback faces (Chinese, Japanese, Korean, symbols) that has it.
+//     GDI's own font linking is not relied on: TextOutW under Wine draws a missing-glyph box
+//     for Chinese even where the registry links a face to a Chinese font
 //   - explicit font files (tests): each is added for this process only (AddFontResourceExW,
 //     FR_PRIVATE); its family name is read from the file's name table, and a code point comes
 //     from the first file whose font has a glyph for it
@@ -58,6 +60,22 @@ std::wstring code_point_text(char32_t c) {
     c -= 0x10000;
     return {static_cast<wchar_t>(0xD800 + (c >> 10)), static_cast<wchar_t>(0xDC00 + (c & 0x3FF))};
 }
+
+// Faces asked, in order, for a code point the requested face lacks: the user-interface faces
+// Windows ships for Chinese, Japanese and Korean, then its symbol and emoji faces. A face that
+// is not installed is skipped (the glyph check below sees the font mapper's substitute lack
+// the code point, or has it and is as good a source).
+constexpr const wchar_t* kFallbackFaces[] = {
+    L"Microsoft YaHei UI",
+    L"Microsoft YaHei",
+    L"Microsoft JhengHei UI",
+    L"Yu Gothic UI",
+    L"Meiryo UI",
+    L"Malgun Gothic",
+    L"SimSun",
+    L"Segoe UI Symbol",
+    L"Segoe UI Emoji",
+};
 
 std::uint16_t big16(const std::string& b, std::size_t at) {
     if (at + 2 > b.size()) return 0;
@@ -143,14 +161,23 @@ struct GlyphRasterizer::Impl {
                std::none_of(indices.begin(), indices.end(), [](WORD i) { return i == 0xFFFF; });
     }
 
-    // The font for a request: the family by name, or with explicit files the first file whose
-    // font has the code point (else the first file's).
+    // The font for a request: the family by name (else the first fallback face that has the
+    // code point), or with explicit files the first file whose font has it; failing all, the
+    // family's or the first file's font, which draws its missing-glyph box.
     HFONT font_for(const GlyphRequest& r, const std::wstring& text) {
         if (r.pixel_height < 1) {
             SetLastError(ERROR_INVALID_PARAMETER);
             win_error("CreateFont");
         }
-        if (file_families.empty()) return font(wide_text(r.family), r.pixel_height, r.weight);
+        if (file_families.empty()) {
+            HFONT f = font(wide_text(r.family), r.pixel_height, r.weight);
+            if (has_glyph(f, text)) return f;
+            for (const wchar_t* face : kFallbackFaces) {
+                HFONT fallback = font(face, r.pixel_height, r.weight);
+                if (has_glyph(fallback, text)) return fallback;
+            }
+            return f;
+        }
         for (const std::wstring& family : file_families) {
             HFONT f = font(family, r.pixel_height, r.weight);
             if (has_glyph(f, text)) return f;

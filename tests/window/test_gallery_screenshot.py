@@ -33,7 +33,9 @@ THUMB_W, THUMB_H = WIDTH // BLOCK, HEIGHT // BLOCK
 # thumbnails stays below MATCH; a rendering with its controls gone differs by far more (the
 # check below proves that on every run with the page's own blurred-out version).
 MATCH = 1.5
-MATCH_FOREIGN_TEXT = 3.0
+# Under Wine the pages differed from the Linux references by 0.5 to 1.5, with their controls
+# removed by 3.4 and more.
+MATCH_FOREIGN_TEXT = 2.0
 # A page shows controls: its content area (right of the sidebar) holds this many blocks whose
 # luminance differs from the next block by more than EDGE.
 EDGE = 6.0
@@ -170,7 +172,7 @@ def main():
         if own >= match:
             failures.append("%s: differs from its reference by %.2f (limit %.1f); see %s" %
                             (page, own, match, png))
-        if blurred < 2 * match:
+        if blurred < 2 * MATCH:
             failures.append("%s: the reference cannot tell the page from an empty one (%.2f)" %
                             (page, blurred))
     missing = [name for name in CONTROLS if name not in painted]

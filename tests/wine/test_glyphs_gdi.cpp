@@ -1,5 +1,5 @@
 // The GDI glyph rasteriser under Wine: cell layout (extent, line height, padding, coverage in
-// alpha), "Segoe UI" with Chinese through the prefix's font substitutes and links, explicit
+// alpha), "Segoe UI" with Chinese from a fallback face (the prefix substitutes WenQuanYi), explicit
 // font files, and the Win32 error format.
 #include <gtest/gtest.h>
 
@@ -71,13 +71,29 @@ TEST(GdiGlyphs, CellLayoutAndCoverage) {
     EXPECT_EQ(space.covered(), 0);
 }
 
-TEST(GdiGlyphs, ChineseThroughTheFontLink) {
+TEST(GdiGlyphs, ChineseFromAFallbackFace) {
     GlyphRasterizer r;
     // 中 is full width: its advance is about one em, unlike the narrow missing-glyph box.
     const GlyphRequest zhong{"Segoe UI", 32, 400, U'\u4E2D'};
     EXPECT_GE(r.metrics(zhong).extent, 28);
     const Cell c = draw(r, zhong);
     EXPECT_GT(c.covered(), 80);
+    // A missing-glyph box covers about as much; 中's vertical stroke runs through the middle
+    // of its ink, where a box is empty.
+    int left = c.width, right = -1, top = c.height, bottom = -1;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (c.alpha(x, y) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    const int middle_x = (left + right) / 2, middle_y = (top + bottom) / 2;
+    EXPECT_GT(std::max({c.alpha(middle_x - 1, middle_y), c.alpha(middle_x, middle_y),
+                        c.alpha(middle_x + 1, middle_y)}),
+              128);
     // A code point above U+FFFF goes through as a surrogate pair without failing.
     EXPECT_NO_THROW(draw(r, {"Segoe UI", 32, 400, U'\U0001F600'}));
 }
