@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace veltrin::ui {
@@ -85,55 +87,68 @@ UINT call_message() {
     return message;
 }
 
-// A call handed to the UI thread. Both sides hold a reference. The UI thread runs it only
-// if it claims it before the caller gives up (pending -> running); a caller that timed out
-// and could not mark it abandoned waits for the running call to finish, so the body's
-// references into the caller's stack never dangle.
+// A call handed to the UI thread, on its caller's stack. The message's parameter is only
+// trusted while the call is registered (any process may send a registered message), and the
+// UI thread runs a call only after claiming it (pending -> running) under the registry's
+// lock. A caller that timed out takes its call back unless it is running, and then waits for
+// it: the body's references into the caller's stack never dangle.
 struct UiCall {
-    enum State : LONG { pending, running, done, abandoned };
+    enum State : LONG { pending, running, done };
     HRESULT (*run)(void*) = nullptr;
     void* context = nullptr;
     HRESULT result = uia::kElementNotAvailable;
     volatile LONG state = pending;
-    volatile LONG references = 2;
-
-    void release() {
-        if (InterlockedDecrement(&references) == 0) delete this;
-    }
 };
+
+struct CallRegistry {
+    std::mutex lock;
+    std::unordered_set<UiCall*> calls;
+};
+
+CallRegistry& registry() {
+    static CallRegistry r;
+    return r;
+}
 
 constexpr UINT kCallTimeoutMs = 10000;
 
 HRESULT run_on_ui_thread(const Shared& shared, HRESULT (*run)(void*), void* context) {
-    auto* call = new UiCall;
-    call->run = run;
-    call->context = context;
+    UiCall call;
+    call.run = run;
+    call.context = context;
+    CallRegistry& r = registry();
+    {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        r.calls.insert(&call);
+    }
     DWORD_PTR ignored = 0;
     const bool sent =
-        SendMessageTimeoutW(shared.window, call_message(), 0, reinterpret_cast<LPARAM>(call),
+        SendMessageTimeoutW(shared.window, call_message(), 0, reinterpret_cast<LPARAM>(&call),
                             SMTO_NORMAL, kCallTimeoutMs, &ignored) != 0;
-    HRESULT result = sent ? uia::kElementNotAvailable : uia::kTimeout;
-    if (InterlockedCompareExchange(&call->state, UiCall::abandoned, UiCall::pending) !=
-        UiCall::pending) {
-        while (call->state == UiCall::running)
-            Sleep(0);
-        result = call->result;
-    } else if (sent) {
-        // Delivered but not claimed: the window's procedure is no longer ours.
-        result = uia::kElementNotAvailable;
+    bool claimed = false;
+    {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        r.calls.erase(&call);
+        claimed = call.state != UiCall::pending;
     }
-    call->release();
-    return result;
+    if (!claimed) return sent ? uia::kElementNotAvailable : uia::kTimeout;
+    while (call.state == UiCall::running)
+        Sleep(0);
+    return call.result;
 }
 
-void run_call(LPARAM l) {
+// The private message's handler: runs the call if it is a live one nobody claimed yet.
+void run_call(LPARAM l, bool bridge_alive) {
     auto* call = reinterpret_cast<UiCall*>(l);
-    if (InterlockedCompareExchange(&call->state, UiCall::running, UiCall::pending) ==
-        UiCall::pending) {
-        call->result = call->run(call->context);
-        InterlockedExchange(&call->state, UiCall::done);
+    CallRegistry& r = registry();
+    {
+        const std::lock_guard<std::mutex> hold(r.lock);
+        if (!r.calls.count(call) || call->state != UiCall::pending) return;
+        InterlockedExchange(&call->state, UiCall::running);
     }
-    call->release();
+    // With the bridge gone the call is still answered, so that its caller stops waiting.
+    call->result = bridge_alive ? call->run(call->context) : uia::kElementNotAvailable;
+    InterlockedExchange(&call->state, UiCall::done);
 }
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -1195,17 +1210,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     Bridge* bridge = bridge_of(window);
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProperty));
     if (message == call_message()) {
-        // With the bridge gone a call is still claimed, so that its caller stops waiting.
-        if (bridge) {
-            run_call(l);
-        } else {
-            auto* call = reinterpret_cast<UiCall*>(l);
-            InterlockedCompareExchange(&call->state, UiCall::abandoned, UiCall::pending);
-            call->release();
-        }
+        run_call(l, bridge != nullptr);
         return 0;
     }
     if (!bridge) {
+        if (message == WM_NCDESTROY) RemovePropW(window, kPreviousProperty);
         return previous ? CallWindowProcW(previous, window, message, w, l)
                         : DefWindowProcW(window, message, w, l);
     }

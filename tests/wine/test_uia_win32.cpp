@@ -750,6 +750,12 @@ TEST_F(UiaTest, CallFromAnotherThreadRunsOnTheUiThread) {
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(saved_on, GetCurrentThreadId());
     EXPECT_EQ(seen, L"Save");
+    // The carrying message is registered by name, so any process can send it: a parameter
+    // that is no call of ours is ignored.
+    const UINT carrier = RegisterWindowMessageW(L"veltrin.ui.uia.call");
+    for (const LPARAM bogus : {LPARAM{0}, LPARAM{0x1234}, reinterpret_cast<LPARAM>(&seen)})
+        SendMessageW(window, carrier, 0, bogus);
+    EXPECT_EQ(saved, 1);
 }
 
 TEST_F(UiaTest, BridgeRestoresTheWindowProcedure) {
@@ -842,7 +848,6 @@ TEST_F(UiaTest, ProcessRaisesWhatChangedForListeningClients) {
                             count == 3 && ids[0] == uia::kAppendRuntimeId ? L"runtime id" : L"?"});
         return S_OK;
     };
-    recording.disconnect_provider = nullptr;
     raised().clear();
     b->api = &recording;
 
