@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sd_bus.hpp"
@@ -885,16 +886,28 @@ int AtspiBridge::Impl::call(sd::Message* m) {
             }
             a.message_append(r, "i", code);
         } else if (member == "GetTextAtOffset" || member == "GetTextBeforeOffset" ||
-                   member == "GetTextAfterOffset") {
-            // Character granularity for every boundary type: a screen reader still walks
-            // the text; word and line boundaries are left to a later version.
+                   member == "GetTextAfterOffset" || member == "GetStringAtOffset") {
+            // Boundary types (Get*Offset): character 0, word start/end 1-2, sentence 3-4 and
+            // line 5-6; granularities (GetStringAtOffset): character 0, word 1, sentence 2,
+            // line 3, paragraph 4. Words end after the spaces that follow them, lines after
+            // their line feed, whichever edge the type names; sentences are read as lines.
             a.message_read(m, "iu", &i0, &u0);
-            std::int32_t start = i0 + (member == "GetTextBeforeOffset"  ? -1
-                                       : member == "GetTextAfterOffset" ? 1
-                                                                        : 0);
-            const std::int32_t count = chars(text, text.size());
-            start = std::clamp(start, 0, count);
-            const std::int32_t end = std::min(start + 1, count);
+            const bool string_at = member == "GetStringAtOffset";
+            const detail::TextUnit unit = u0 == 0 ? detail::TextUnit::character
+                                          : (string_at ? u0 == 1 : u0 <= 2)
+                                              ? detail::TextUnit::word
+                                              : detail::TextUnit::line;
+            const std::u32string points = detail::code_points(text);
+            const std::size_t offset = static_cast<std::size_t>(std::max(i0, 0));
+            auto range = detail::text_unit_at(points, offset, unit);
+            if (member == "GetTextBeforeOffset") {
+                range = range.first == 0 ? std::pair<std::size_t, std::size_t>{0, 0}
+                                         : detail::text_unit_at(points, range.first - 1, unit);
+            } else if (member == "GetTextAfterOffset") {
+                range = detail::text_unit_at(points, range.second, unit);
+            }
+            const auto start = static_cast<std::int32_t>(range.first);
+            const auto end = static_cast<std::int32_t>(range.second);
             const std::uint64_t from = byte_at(*n, start);
             const std::uint64_t to = byte_at(*n, end);
             a.message_append(r, "sii", text.substr(from, to - from).c_str(), start, end);

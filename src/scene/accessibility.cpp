@@ -73,6 +73,73 @@ std::uint64_t byte_offset(std::string_view text, std::int64_t index) {
     return text.size();
 }
 
+std::u32string code_points(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        out.push_back(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+namespace {
+
+enum class CharKind { space, word, punctuation, ideograph };
+
+CharKind char_kind(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+        c == 0x3000)
+        return CharKind::space;
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF))
+        return CharKind::ideograph;
+    // Pictographs and dingbats stand apart from the letters around them.
+    if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF))
+        return CharKind::punctuation;
+    if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+        (c >= 'A' && c <= 'Z'))
+        return CharKind::word;
+    return CharKind::punctuation;
+}
+
+}  // namespace
+
+bool text_unit_boundary(std::u32string_view text, std::size_t index, TextUnit unit) {
+    if (index == 0 || index >= text.size()) return true;
+    switch (unit) {
+        case TextUnit::character:
+            return true;
+        case TextUnit::word: {
+            if (text[index - 1] == U'\n') return true;
+            const CharKind here = char_kind(text[index]);
+            if (here == CharKind::space) return false;
+            return here == CharKind::ideograph || here != char_kind(text[index - 1]);
+        }
+        case TextUnit::line:
+            return text[index - 1] == U'\n';
+    }
+    return true;
+}
+
+std::pair<std::size_t, std::size_t> text_unit_at(std::u32string_view text, std::size_t index,
+                                                 TextUnit unit) {
+    if (index >= text.size()) return {text.size(), text.size()};
+    std::size_t first = index;
+    while (!text_unit_boundary(text, first, unit))
+        --first;
+    std::size_t last = index + 1;
+    while (!text_unit_boundary(text, last, unit))
+        ++last;
+    return {first, last};
+}
+
 }  // namespace detail
 
 // =============================================================================================

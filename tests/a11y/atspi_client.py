@@ -168,6 +168,14 @@ def run(program):
     text.setCaretOffset(2)
     check(pump(lambda: text.caretOffset == 2), "caret moved")
     check(text.getText(4, 6) == "漢字", "text range by characters")
+    check(text.getTextAtOffset(1, pyatspi.TEXT_BOUNDARY_WORD_START) == ("hllo", 0, 4),
+          "word at an offset")
+    check(text.getTextAfterOffset(1, pyatspi.TEXT_BOUNDARY_WORD_START) == ("漢", 4, 5),
+          "an ideograph is a word")
+    check(text.getStringAtOffset(5, pyatspi.TEXT_GRANULARITY_WORD) == ("字", 5, 6),
+          "word by granularity")
+    check(text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_LINE_START) == ("hllo漢字", 0, 6),
+          "line at an offset")
 
     # ---- Selection ----------------------------------------------------------------------
     check(lst.querySelection().selectChild(2), "select a list item")

@@ -558,5 +558,36 @@ TEST(AccessibleText, CodePointAndByteOffsetsConvert) {
     EXPECT_EQ(detail::byte_offset(text, 50), text.size());
 }
 
+// Words keep their trailing spaces, each ideograph is a word, a change between letters and
+// punctuation starts one; lines end after their line feed.
+TEST(AccessibleText, WordsAndLines) {
+    const std::u32string text = detail::code_points("Save as... 设置 x😀\nok");
+    ASSERT_EQ(text.size(), 19u);
+    using detail::TextUnit;
+    struct Case {
+        std::size_t index;
+        TextUnit unit;
+        std::size_t first, last;
+    } cases[] = {
+        {0, TextUnit::word, 0, 5},    {4, TextUnit::word, 0, 5},     // "Save "
+        {5, TextUnit::word, 5, 7},                                   // "as"
+        {7, TextUnit::word, 7, 11},                                  // "... "
+        {11, TextUnit::word, 11, 12}, {12, TextUnit::word, 12, 14},  // "设", "置 "
+        {14, TextUnit::word, 14, 15}, {15, TextUnit::word, 15, 17},  // "x", "😀\n"
+        {16, TextUnit::word, 15, 17},  // the line feed stays with the word before, like a space
+        {17, TextUnit::word, 17, 19},  // "ok"
+        {3, TextUnit::line, 0, 17},   {16, TextUnit::line, 0, 17},
+        {18, TextUnit::line, 17, 19}, {19, TextUnit::line, 19, 19},  // past the end
+        {40, TextUnit::word, 19, 19}, {12, TextUnit::character, 12, 13},
+    };
+    for (const Case& c : cases) {
+        const auto [first, last] = detail::text_unit_at(text, c.index, c.unit);
+        EXPECT_EQ(first, c.first) << c.index << " unit " << static_cast<int>(c.unit);
+        EXPECT_EQ(last, c.last) << c.index << " unit " << static_cast<int>(c.unit);
+    }
+    EXPECT_EQ(detail::text_unit_at(U"", 0, TextUnit::word),
+              (std::pair<std::size_t, std::size_t>{0, 0}));
+}
+
 }  // namespace
 }  // namespace veltrin::ui

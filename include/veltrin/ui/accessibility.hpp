@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "veltrin/ui/core.hpp"
@@ -382,6 +383,23 @@ namespace detail {
 std::int64_t code_points_before(std::string_view text, std::uint64_t bytes);
 // Byte offset of code point number `index` (clamped to 0 .. the count).
 std::uint64_t byte_offset(std::string_view text, std::int64_t index);
+
+// The units a screen reader reads text by, over code points:
+//   character  one code point
+//   word       starts at the text's start, after a line break, at each ideograph (Chinese,
+//              Japanese and Korean characters are words of their own) and where the kind of
+//              character changes (letters and digits / punctuation and pictographs), but never
+//              at a space: spaces stay with the word before them
+//   line       starts at the text's start and after each '\n' (which ends the line before)
+enum class TextUnit { character, word, line };
+// Whether a unit starts at `index` (0 and the end always count).
+bool text_unit_boundary(std::u32string_view text, std::size_t index, TextUnit unit);
+// The unit containing code point `index`: [first, second) in code points. At or past the end
+// it is the empty range at the end.
+std::pair<std::size_t, std::size_t> text_unit_at(std::u32string_view text, std::size_t index,
+                                                 TextUnit unit);
+// The code points of well-formed UTF-8.
+std::u32string code_points(std::string_view text);
 }  // namespace detail
 
 }  // namespace veltrin::ui
