@@ -860,6 +860,8 @@ TEST_F(UiaTest, ProcessRaisesWhatChangedForListeningClients) {
     name->select(0, 1);
     name->replace_selection("H");
     scene.root()->remove(volume);
+    scene.root()->emplace<ui::Button>("New");
+    EXPECT_EQ(fragment(controls(uia::kEdit).front().get())->SetFocus(), S_OK);
     frame();
     b->api = original;
 
@@ -870,6 +872,8 @@ TEST_F(UiaTest, ProcessRaisesWhatChangedForListeningClients) {
         {'e', uia::kTextChanged, L"", L""},
         {'p', UIA_ValueValuePropertyId, L"", L"H\u00E9llo"},
         {'s', uia::ChildRemoved, L"", L"runtime id"},
+        {'s', uia::ChildAdded, L"New", L"runtime id"},
+        {'e', uia::kFocusChanged, L"", L""},
     };
     for (const Raised& r : expected)
         EXPECT_NE(std::find(raised().begin(), raised().end(), r), raised().end())
