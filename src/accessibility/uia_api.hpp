@@ -24,7 +24,6 @@ namespace veltrin::ui::uia {
 
 constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
 constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
-constexpr HRESULT kNotSupported = static_cast<HRESULT>(0x80040204);
 constexpr HRESULT kInvalidOperation = static_cast<HRESULT>(0x80131509);
 constexpr HRESULT kTimeout = static_cast<HRESULT>(0x80131505);
 
@@ -62,25 +61,18 @@ enum ControlType : CONTROLTYPEID {
     kCustom = 50025,
     kGroup = 50026,
     kThumb = 50027,
-    kDataGrid = 50028,
     kDataItem = 50029,
-    kDocument = 50030,
     kWindow = 50032,
     kPane = 50033,
-    kHeader = 50034,
     kHeaderItem = 50035,
     kTable = 50036,
     kSeparator = 50038,
 };
 
 enum Event : EVENTID {
-    kStructureChanged = 20002,
     kMenuOpened = 20003,
     kFocusChanged = 20005,
-    kMenuClosed = 20007,
     kInvoked = 20009,
-    kElementAddedToSelection = 20010,
-    kElementRemovedFromSelection = 20011,
     kElementSelected = 20012,
     kSelectionInvalidated = 20013,
     kTextSelectionChanged = 20014,
@@ -97,7 +89,6 @@ enum ToggleState { ToggleState_Off = 0, ToggleState_On = 1, ToggleState_Indeterm
 enum ExpandCollapseState {
     ExpandCollapseState_Collapsed = 0,
     ExpandCollapseState_Expanded = 1,
-    ExpandCollapseState_PartiallyExpanded = 2,
     ExpandCollapseState_LeafNode = 3,
 };
 enum RowOrColumnMajor { RowOrColumnMajor_RowMajor = 0 };
