@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -233,11 +234,20 @@ class Element final : public ComObject<IRawElementProviderSimple, IRawElementPro
     AccessibleId id() const { return id_; }
 
     // Runs `body(bridge)` on the UI thread; UIA_E_ELEMENTNOTAVAILABLE once the bridge is gone.
+    // No exception crosses into UI Automation (a control's callback may throw): it becomes
+    // an error code.
     template <class F>
     HRESULT with_bridge(F&& body) {
         auto run = [&]() -> HRESULT {
             Bridge* b = shared_->bridge;
-            return b ? body(*b) : uia::kElementNotAvailable;
+            if (!b) return uia::kElementNotAvailable;
+            try {
+                return body(*b);
+            } catch (const std::bad_alloc&) {
+                return E_OUTOFMEMORY;
+            } catch (...) {
+                return E_FAIL;
+            }
         };
         if (GetCurrentThreadId() == shared_->thread) return run();
         return run_on_ui_thread(

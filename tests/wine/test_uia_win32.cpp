@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -395,6 +396,9 @@ TEST_F(UiaTest, InvokeRunsTheButtonAndRefusesWhenDisabled) {
     Ref<IRawElementProviderSimple> check = find(L"Bold");
     EXPECT_FALSE(
         pattern<uia::IInvokeProvider>(check.get(), UIA_InvokePatternId, uia::kIID_IInvokeProvider));
+    // A callback that throws reaches UI Automation as a failure, not as an exception.
+    save->on_activate = [](ui::Widget&) { throw std::runtime_error("save failed"); };
+    EXPECT_EQ(invoke->Invoke(), E_FAIL);
     save->enabled = false;
     frame();
     EXPECT_EQ(invoke->Invoke(), uia::kElementNotEnabled);
