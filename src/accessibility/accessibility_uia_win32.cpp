@@ -600,9 +600,15 @@ HRESULT STDMETHODCALLTYPE Element::Navigate(NavigateDirection direction,
     });
 }
 
+// A fragment's runtime id: UiaAppendRuntimeId (UI Automation puts the window's part first),
+// then the node id in two non-negative halves.
+std::array<int, 3> runtime_parts(AccessibleId id) {
+    return {uia::kAppendRuntimeId, static_cast<int>(id & 0x7FFFFFFF),
+            static_cast<int>((id >> 31) & 0x7FFFFFFF)};
+}
+
 SAFEARRAY* runtime_id(AccessibleId id) {
-    const std::array<int, 3> parts{uia::kAppendRuntimeId, static_cast<int>(id & 0x7FFFFFFF),
-                                   static_cast<int>(id >> 31)};
+    const std::array<int, 3> parts = runtime_parts(id);
     SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(parts.size()));
     if (!array) return nullptr;
     for (LONG i = 0; i < static_cast<LONG>(parts.size()); ++i) {
@@ -1414,24 +1420,19 @@ void Bridge::raise_events(const std::vector<AccessibleEvent>& events) {
                 raise(e.node, uia::kTextSelectionChanged);
                 break;
             case Kind::child_added:
+                // Raised by the new child itself.
                 if (Element* child = element(e.child)) {
-                    SAFEARRAY* ids = runtime_id(e.child);
-                    if (!ids) break;
-                    int* parts = nullptr;
-                    if (SUCCEEDED(SafeArrayAccessData(ids, reinterpret_cast<void**>(&parts)))) {
-                        api->raise_structure_changed(child, uia::ChildAdded, parts, 3);
-                        SafeArrayUnaccessData(ids);
-                    }
-                    SafeArrayDestroy(ids);
+                    std::array<int, 3> parts = runtime_parts(e.child);
+                    api->raise_structure_changed(child, uia::ChildAdded, parts.data(),
+                                                 static_cast<int>(parts.size()));
                 }
                 break;
             case Kind::child_removed:
+                // Raised by the parent, naming the child that left.
                 if (Element* parent = element(e.node)) {
-                    const std::array<int, 3> parts{uia::kAppendRuntimeId,
-                                                   static_cast<int>(e.child & 0x7FFFFFFF),
-                                                   static_cast<int>(e.child >> 31)};
-                    std::array<int, 3> copy = parts;
-                    api->raise_structure_changed(parent, uia::ChildRemoved, copy.data(), 3);
+                    std::array<int, 3> parts = runtime_parts(e.child);
+                    api->raise_structure_changed(parent, uia::ChildRemoved, parts.data(),
+                                                 static_cast<int>(parts.size()));
                 }
                 break;
             case Kind::selection:
