@@ -152,8 +152,12 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
 
     HRESULT STDMETHODCALLTYPE Clone(uia::ITextRangeProvider** out) override {
         if (!out) return E_INVALIDARG;
-        *out = new TextRange(element_.get(), start_, end_);
-        return S_OK;
+        *out = nullptr;
+        // Positions change on the UI thread only: they are read there too.
+        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring&) {
+            *out = new TextRange(element_.get(), start_, end_);
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE Compare(uia::ITextRangeProvider* range, BOOL* out) override {
