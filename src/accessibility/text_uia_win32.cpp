@@ -5,19 +5,16 @@
 // Automation; the node keeps UTF-8 byte offsets, converted on every call (the text may have
 // changed since the range was made, so positions are clamped to it first).
 //
-// Units: character (a surrogate pair is one), word, line and document. Format falls back to
+// Units: character (a surrogate pair is one), word and line by the toolkit's own rules
+// (detail::text_unit_boundary, the ones AT-SPI reads by), and document. Format falls back to
 // word, paragraph to line (lines end at '\n'), page to document, as UI Automation asks of a
 // provider without those units.
-//
-//   word boundary at i:  i is 0 or the end, or after a line break, or at an ideograph (each
-//                        one is a word), or where the kind of character changes from the one
-//                        before (letters and digits / punctuation and pictographs), unless
-//                        the character at i is a space: spaces stay with the word before.
 //
 // Move on a degenerate range moves it; on a wider range it moves the start by whole units
 // from the start of its unit and then spans one unit, and never starts at the end.
 #include <algorithm>
-#include <cwctype>
+#include <string>
+#include <vector>
 
 #include "accessibility_uia_win32.hpp"
 
@@ -45,60 +42,51 @@ Unit effective(Unit unit) {
     }
 }
 
-bool inside_pair(const std::wstring& t, std::int64_t i) {
-    const auto k = static_cast<std::size_t>(i);
-    return i > 0 && k < t.size() && IS_HIGH_SURROGATE(t[k - 1]) && IS_LOW_SURROGATE(t[k]);
-}
+// A node's text in the two forms a range needs: UTF-16 units, the positions UI Automation
+// counts in, and code points, over which the toolkit's word and line rules are defined.
+struct Text {
+    std::wstring units;
+    std::u32string points;
+    std::vector<std::uint32_t> point_at;  // code point index of each unit position
 
-char32_t code_at(const std::wstring& t, std::size_t k) {
-    if (IS_HIGH_SURROGATE(t[k]) && k + 1 < t.size() && IS_LOW_SURROGATE(t[k + 1]))
-        return 0x10000 + ((static_cast<char32_t>(t[k]) - 0xD800) << 10) +
-               (static_cast<char32_t>(t[k + 1]) - 0xDC00);
-    return t[k];
-}
+    explicit Text(std::string_view utf8)
+        : units(utf16(utf8)), points(detail::code_points(utf8)), point_at(units.size() + 1) {
+        std::uint32_t k = 0;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            point_at[i] = k;
+            if (IS_HIGH_SURROGATE(units[i]) && i + 1 < units.size() &&
+                IS_LOW_SURROGATE(units[i + 1]))
+                point_at[++i] = k;
+            ++k;
+        }
+        point_at[units.size()] = k;
+    }
+    std::int64_t size() const { return static_cast<std::int64_t>(units.size()); }
+    bool inside_pair(std::int64_t i) const {
+        const auto k = static_cast<std::size_t>(i);
+        return i > 0 && k < units.size() && IS_HIGH_SURROGATE(units[k - 1]) &&
+               IS_LOW_SURROGATE(units[k]);
+    }
+};
 
-char32_t code_before(const std::wstring& t, std::size_t k) {
-    if (k >= 2 && IS_LOW_SURROGATE(t[k - 1]) && IS_HIGH_SURROGATE(t[k - 2]))
-        return code_at(t, k - 2);
-    return t[k - 1];
-}
-
-enum class Kind { space, word, punctuation, ideograph };
-
-Kind kind(char32_t c) {
-    if (c < 0x10000 && std::iswspace(static_cast<wint_t>(c))) return Kind::space;
-    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-        (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF))
-        return Kind::ideograph;
-    // Pictographs and dingbats stand apart from the letters around them.
-    if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF)) return Kind::punctuation;
-    if (c >= 0x80 || c == '_' || std::iswalnum(static_cast<wint_t>(c))) return Kind::word;
-    return Kind::punctuation;
-}
-
-bool boundary(const std::wstring& t, std::int64_t i, Unit unit) {
-    const auto k = static_cast<std::size_t>(i);
-    if (i <= 0 || k >= t.size()) return true;
-    if (inside_pair(t, i)) return false;
+bool boundary(const Text& t, std::int64_t i, Unit unit) {
+    if (i <= 0 || i >= t.size()) return true;
+    if (t.inside_pair(i)) return false;
+    const std::size_t point = t.point_at[static_cast<std::size_t>(i)];
     switch (unit) {
         case uia::TextUnit_Character:
             return true;
-        case uia::TextUnit_Word: {
-            if (t[k - 1] == L'\n') return true;
-            const Kind here = kind(code_at(t, k));
-            if (here == Kind::space) return false;
-            if (here == Kind::ideograph) return true;
-            return here != kind(code_before(t, k));
-        }
+        case uia::TextUnit_Word:
+            return detail::text_unit_boundary(t.points, point, detail::TextUnit::word);
         case uia::TextUnit_Line:
-            return t[k - 1] == L'\n';
+            return detail::text_unit_boundary(t.points, point, detail::TextUnit::line);
         default:
             return false;
     }
 }
 
-std::int64_t next_boundary(const std::wstring& t, std::int64_t i, Unit unit) {
-    const auto size = static_cast<std::int64_t>(t.size());
+std::int64_t next_boundary(const Text& t, std::int64_t i, Unit unit) {
+    const std::int64_t size = t.size();
     if (i >= size) return size;
     std::int64_t j = i + 1;
     while (j < size && !boundary(t, j, unit))
@@ -106,7 +94,7 @@ std::int64_t next_boundary(const std::wstring& t, std::int64_t i, Unit unit) {
     return j;
 }
 
-std::int64_t previous_boundary(const std::wstring& t, std::int64_t i, Unit unit) {
+std::int64_t previous_boundary(const Text& t, std::int64_t i, Unit unit) {
     if (i <= 0) return 0;
     std::int64_t j = i - 1;
     while (j > 0 && !boundary(t, j, unit))
@@ -114,13 +102,13 @@ std::int64_t previous_boundary(const std::wstring& t, std::int64_t i, Unit unit)
     return j;
 }
 
-std::int64_t unit_start(const std::wstring& t, std::int64_t i, Unit unit) {
+std::int64_t unit_start(const Text& t, std::int64_t i, Unit unit) {
     return boundary(t, i, unit) ? i : previous_boundary(t, i, unit);
 }
 
 // Moves `position` by `count` boundaries (stopping at the ends); returns how many it moved.
 // `last` is the furthest position a forward move may reach.
-int step(const std::wstring& t, std::int64_t& position, Unit unit, int count, std::int64_t last) {
+int step(const Text& t, std::int64_t& position, Unit unit, int count, std::int64_t last) {
     int moved = 0;
     while (moved < count) {
         const std::int64_t next = next_boundary(t, position, unit);
@@ -154,7 +142,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         // Positions change on the UI thread only: they are read there too.
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring&) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text&) {
             *out = new TextRange(element_.get(), start_, end_);
             return S_OK;
         });
@@ -166,7 +154,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
         ComPtr<TextRange> other = ours(range);
         if (!other) return E_INVALIDARG;
         if (other->element_->id() != element_->id()) return S_OK;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             other->clamp(t);
             *out = other->start_ == start_ && other->end_ == end_;
             return S_OK;
@@ -179,7 +167,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
         *out = 0;
         ComPtr<TextRange> other = ours(target);
         if (!other || other->element_->id() != element_->id()) return E_INVALIDARG;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             other->clamp(t);
             *out = static_cast<int>(at(endpoint) - other->at(target_endpoint));
             return S_OK;
@@ -187,9 +175,9 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     }
 
     HRESULT STDMETHODCALLTYPE ExpandToEnclosingUnit(Unit unit) override {
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             const Unit u = effective(unit);
-            const auto size = static_cast<std::int64_t>(t.size());
+            const std::int64_t size = t.size();
             if (u == uia::TextUnit_Document) {
                 start_ = 0;
                 end_ = size;
@@ -217,9 +205,9 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
         *out = nullptr;
         std::wstring needle(text, SysStringLen(text));
         if (needle.empty()) return E_INVALIDARG;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
-            std::wstring hay =
-                t.substr(static_cast<std::size_t>(start_), static_cast<std::size_t>(end_ - start_));
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
+            std::wstring hay = t.units.substr(static_cast<std::size_t>(start_),
+                                              static_cast<std::size_t>(end_ - start_));
             if (ignore_case) {
                 CharLowerBuffW(hay.data(), static_cast<DWORD>(hay.size()));
                 CharLowerBuffW(needle.data(), static_cast<DWORD>(needle.size()));
@@ -235,7 +223,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT STDMETHODCALLTYPE GetAttributeValue(TEXTATTRIBUTEID attribute, VARIANT* out) override {
         if (!out) return E_INVALIDARG;
         VariantInit(out);
-        return with_text([&](Bridge& bridge, const AccessibleNode& n, const std::wstring&) {
+        return with_text([&](Bridge& bridge, const AccessibleNode& n, const Text&) {
             if (attribute == uia::kIsReadOnlyAttribute) {
                 out->vt = VT_BOOL;
                 out->boolVal = n.has(AccessibleState::editable) ? VARIANT_FALSE : VARIANT_TRUE;
@@ -253,7 +241,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT STDMETHODCALLTYPE GetBoundingRectangles(SAFEARRAY** out) override {
         if (!out) return E_INVALIDARG;
         *out = nullptr;
-        return with_text([&](Bridge& bridge, const AccessibleNode& n, const std::wstring&) {
+        return with_text([&](Bridge& bridge, const AccessibleNode& n, const Text&) {
             // Without glyph positions the node's own rectangle stands for any non-empty range.
             const bool empty = start_ == end_ || n.bounds.w <= 0 || n.bounds.h <= 0;
             *out = SafeArrayCreateVector(VT_R8, 0, empty ? 0 : 4);
@@ -271,7 +259,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT STDMETHODCALLTYPE GetEnclosingElement(IRawElementProviderSimple** out) override {
         if (!out) return E_INVALIDARG;
         *out = nullptr;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring&) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text&) {
             element_->AddRef();
             *out = element_.get();
             return S_OK;
@@ -282,15 +270,15 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
         if (!out) return E_INVALIDARG;
         *out = nullptr;
         if (max_length < -1) return E_INVALIDARG;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             std::int64_t length = end_ - start_;
             if (max_length >= 0 && max_length < length) {
                 length = max_length;
                 if (length > 0 &&
-                    IS_HIGH_SURROGATE(t[static_cast<std::size_t>(start_ + length - 1)]))
+                    IS_HIGH_SURROGATE(t.units[static_cast<std::size_t>(start_ + length - 1)]))
                     --length;
             }
-            *out = SysAllocStringLen(t.data() + start_, static_cast<UINT>(length));
+            *out = SysAllocStringLen(t.units.data() + start_, static_cast<UINT>(length));
             return *out ? S_OK : E_OUTOFMEMORY;
         });
     }
@@ -298,10 +286,10 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT STDMETHODCALLTYPE Move(Unit unit, int count, int* out) override {
         if (!out) return E_INVALIDARG;
         *out = 0;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             if (count == 0) return S_OK;
             const Unit u = effective(unit);
-            const auto size = static_cast<std::int64_t>(t.size());
+            const std::int64_t size = t.size();
             if (start_ == end_) {
                 std::int64_t p = start_;
                 *out = step(t, p, u, count, size);
@@ -322,9 +310,9 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
                                                  int* out) override {
         if (!out) return E_INVALIDARG;
         *out = 0;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             std::int64_t p = at(endpoint);
-            *out = step(t, p, effective(unit), count, static_cast<std::int64_t>(t.size()));
+            *out = step(t, p, effective(unit), count, t.size());
             set(endpoint, p);
             return S_OK;
         });
@@ -335,7 +323,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
                                                   Endpoint target_endpoint) override {
         ComPtr<TextRange> other = ours(target);
         if (!other || other->element_->id() != element_->id()) return E_INVALIDARG;
-        return with_text([&](Bridge&, const AccessibleNode&, const std::wstring& t) {
+        return with_text([&](Bridge&, const AccessibleNode&, const Text& t) {
             other->clamp(t);
             set(endpoint, other->at(target_endpoint));
             return S_OK;
@@ -343,7 +331,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     }
 
     HRESULT STDMETHODCALLTYPE Select() override {
-        return with_text([&](Bridge& bridge, const AccessibleNode& n, const std::wstring&) {
+        return with_text([&](Bridge& bridge, const AccessibleNode& n, const Text&) {
             const std::uint64_t from = byte_at_unit(n.text, start_);
             const std::uint64_t to = byte_at_unit(n.text, end_);
             return bridge.source.select_text(n.id, from, to) ? S_OK : uia::kInvalidOperation;
@@ -355,7 +343,7 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT STDMETHODCALLTYPE RemoveFromSelection() override { return uia::kInvalidOperation; }
 
     HRESULT STDMETHODCALLTYPE ScrollIntoView(BOOL) override {
-        return with_text([](Bridge&, const AccessibleNode&, const std::wstring&) { return S_OK; });
+        return with_text([](Bridge&, const AccessibleNode&, const Text&) { return S_OK; });
     }
 
     HRESULT STDMETHODCALLTYPE GetChildren(SAFEARRAY** out) override {
@@ -370,14 +358,14 @@ class TextRange final : public ComObject<uia::ITextRangeProvider> {
     HRESULT with_text(F&& body) {
         return element_->with_node([&](Bridge& b, const AccessibleTree&, const AccessibleNode& n) {
             if (!n.has_text) return uia::kElementNotAvailable;
-            const std::wstring t = utf16(n.text);
+            const Text t(n.text);
             clamp(t);
             return body(b, n, t);
         });
     }
 
-    void clamp(const std::wstring& t) {
-        const auto size = static_cast<std::int64_t>(t.size());
+    void clamp(const Text& t) {
+        const std::int64_t size = t.size();
         start_ = std::clamp<std::int64_t>(start_, 0, size);
         end_ = std::clamp<std::int64_t>(end_, start_, size);
     }
