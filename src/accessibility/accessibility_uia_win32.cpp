@@ -35,6 +35,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -773,52 +774,91 @@ std::vector<AccessibleId> column_headers(const AccessibleTree& tree, const Acces
     return out;
 }
 
-class InvokePattern final : public ComObject<uia::IInvokeProvider> {
+// What every pattern object holds, and the two shapes most of its calls take.
+template <class... Interfaces>
+class Pattern : public ComObject<Interfaces...> {
   public:
-    explicit InvokePattern(Element* e) : element_(e) {}
-    HRESULT STDMETHODCALLTYPE Invoke() override {
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode& n) {
-                if (!n.has(State::enabled)) return uia::kElementNotEnabled;
-                const AccessibleId id = n.id;
-                if (!bridge.source.action(id, AccessibleAction::click))
-                    return uia::kInvalidOperation;
-                bridge.invoked.push_back(id);
-                return S_OK;
-            });
-    }
+    explicit Pattern(Element* e) : element_(e) {}
 
-  private:
-    ComPtr<Element> element_;
-};
-
-class TogglePattern final : public ComObject<uia::IToggleProvider> {
-  public:
-    explicit TogglePattern(Element* e) : element_(e) {}
-    HRESULT STDMETHODCALLTYPE Toggle() override {
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode& n) {
-                if (!n.has(State::enabled)) return uia::kElementNotEnabled;
-                return bridge.source.action(n.id, AccessibleAction::click) ? S_OK
-                                                                           : uia::kInvalidOperation;
-            });
-    }
-    HRESULT STDMETHODCALLTYPE get_ToggleState(uia::ToggleState* out) override {
+  protected:
+    // *out = field(node) on the UI thread; `initial` when the node is gone.
+    template <class T, class F>
+    HRESULT read(T* out, T initial, F field) {
         if (!out) return E_INVALIDARG;
-        *out = uia::ToggleState_Off;
+        *out = initial;
         return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = n.has(State::checked) ? uia::ToggleState_On : uia::ToggleState_Off;
+            *out = field(n);
             return S_OK;
         });
     }
+    // The providers of the nodes `ids(tree, node)` names, as a SAFEARRAY.
+    template <class F>
+    HRESULT read_elements(SAFEARRAY** out, F ids) {
+        if (!out) return E_INVALIDARG;
+        *out = nullptr;
+        return element_->with_node(
+            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
+                *out = element_array(bridge, ids(tree, n));
+                return *out ? S_OK : E_OUTOFMEMORY;
+            });
+    }
+    // The provider of the node `id(tree, node)` names, or null.
+    template <class F>
+    HRESULT read_element(IRawElementProviderSimple** out, F id) {
+        if (!out) return E_INVALIDARG;
+        *out = nullptr;
+        return element_->with_node(
+            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
+                return give(bridge, id(tree, n), out);
+            });
+    }
+    // Runs the action `what(node)` names on an enabled control (none: nothing to do).
+    template <class F>
+    HRESULT act(F what) {
+        return element_->with_node(
+            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode& n) {
+                if (!n.has(State::enabled)) return uia::kElementNotEnabled;
+                const std::optional<AccessibleAction> action = what(n);
+                if (!action) return S_OK;
+                return bridge.source.action(n.id, *action) ? S_OK : uia::kInvalidOperation;
+            });
+    }
 
-  private:
     ComPtr<Element> element_;
 };
 
-class ValuePattern final : public ComObject<uia::IValueProvider> {
+using Ids = std::vector<AccessibleId>;
+
+class InvokePattern final : public Pattern<uia::IInvokeProvider> {
   public:
-    explicit ValuePattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
+    HRESULT STDMETHODCALLTYPE Invoke() override {
+        const HRESULT hr = act([](const AccessibleNode&) { return AccessibleAction::click; });
+        if (hr != S_OK) return hr;
+        // Raised by the next process(), with the tree's own events.
+        return element_->with_bridge([&](Bridge& bridge) {
+            bridge.invoked.push_back(element_->id());
+            return S_OK;
+        });
+    }
+};
+
+class TogglePattern final : public Pattern<uia::IToggleProvider> {
+  public:
+    using Pattern::Pattern;
+    HRESULT STDMETHODCALLTYPE Toggle() override {
+        return act([](const AccessibleNode&) { return AccessibleAction::click; });
+    }
+    HRESULT STDMETHODCALLTYPE get_ToggleState(uia::ToggleState* out) override {
+        return read(out, uia::ToggleState_Off, [](const AccessibleNode& n) {
+            return n.has(State::checked) ? uia::ToggleState_On : uia::ToggleState_Off;
+        });
+    }
+};
+
+class ValuePattern final : public Pattern<uia::IValueProvider> {
+  public:
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) override {
         if (!value) return E_INVALIDARG;
         std::string text = utf8(value, wcslen(value));
@@ -844,21 +884,14 @@ class ValuePattern final : public ComObject<uia::IValueProvider> {
         });
     }
     HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override {
-        if (!out) return E_INVALIDARG;
-        *out = TRUE;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = !n.has(State::editable);
-            return S_OK;
-        });
+        return read(out, BOOL{TRUE},
+                    [](const AccessibleNode& n) -> BOOL { return !n.has(State::editable); });
     }
-
-  private:
-    ComPtr<Element> element_;
 };
 
-class RangeValuePattern final : public ComObject<uia::IRangeValueProvider> {
+class RangeValuePattern final : public Pattern<uia::IRangeValueProvider> {
   public:
-    explicit RangeValuePattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE SetValue(double value) override {
         if (!std::isfinite(value)) return E_INVALIDARG;
         return element_->with_node(
@@ -868,65 +901,45 @@ class RangeValuePattern final : public ComObject<uia::IRangeValueProvider> {
             });
     }
     HRESULT STDMETHODCALLTYPE get_Value(double* out) override {
-        return read(out, [](const AccessibleNode& n) { return n.value; });
+        return read(out, 0.0, [](const AccessibleNode& n) { return n.value; });
     }
     HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override {
-        if (!out) return E_INVALIDARG;
-        *out = TRUE;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = read_only(n);
-            return S_OK;
+        return read(out, BOOL{TRUE}, [](const AccessibleNode& n) -> BOOL {
+            return n.role == Role::progress_bar || n.role == Role::busy_indicator ||
+                   n.has(State::read_only) || !n.has(State::enabled);
         });
     }
     HRESULT STDMETHODCALLTYPE get_Maximum(double* out) override {
-        return read(out, [](const AccessibleNode& n) { return n.maximum; });
+        return read(out, 0.0, [](const AccessibleNode& n) { return n.maximum; });
     }
     HRESULT STDMETHODCALLTYPE get_Minimum(double* out) override {
-        return read(out, [](const AccessibleNode& n) { return n.minimum; });
+        return read(out, 0.0, [](const AccessibleNode& n) { return n.minimum; });
     }
     HRESULT STDMETHODCALLTYPE get_LargeChange(double* out) override {
-        return read(out, [](const AccessibleNode& n) {
-            return n.step > 0 ? std::max(n.step, (n.maximum - n.minimum) / 10)
-                              : (n.maximum - n.minimum) / 10;
+        return read(out, 0.0, [](const AccessibleNode& n) {
+            return std::max(n.step, (n.maximum - n.minimum) / 10);
         });
     }
     HRESULT STDMETHODCALLTYPE get_SmallChange(double* out) override {
-        return read(out, [](const AccessibleNode& n) {
+        return read(out, 0.0, [](const AccessibleNode& n) {
             return n.step > 0 ? n.step : (n.maximum - n.minimum) / 100;
         });
     }
-
-  private:
-    static bool read_only(const AccessibleNode& n) {
-        return n.role == Role::progress_bar || n.role == Role::busy_indicator ||
-               n.has(State::read_only) || !n.has(State::enabled);
-    }
-    template <class F>
-    HRESULT read(double* out, F field) {
-        if (!out) return E_INVALIDARG;
-        *out = 0;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = field(n);
-            return S_OK;
-        });
-    }
-
-    ComPtr<Element> element_;
 };
 
-class SelectionPattern final : public ComObject<uia::ISelectionProvider> {
+bool is_selected(const AccessibleNode& n) {
+    return n.role == Role::radio_button ? n.has(State::checked) : n.has(State::selected);
+}
+
+class SelectionPattern final : public Pattern<uia::ISelectionProvider> {
   public:
-    explicit SelectionPattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
-                std::vector<AccessibleId> selected;
-                collect(tree, n, n.id, selected);
-                *out = element_array(bridge, selected);
-                return *out ? S_OK : E_OUTOFMEMORY;
-            });
+        return read_elements(out, [](const AccessibleTree& tree, const AccessibleNode& n) {
+            Ids selected;
+            collect(tree, n, selected);
+            return selected;
+        });
     }
     HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* out) override {
         if (!out) return E_INVALIDARG;
@@ -940,56 +953,38 @@ class SelectionPattern final : public ComObject<uia::ISelectionProvider> {
     }
 
   private:
-    // Selected items whose container is `container`; nested containers keep their own.
-    static void collect(const AccessibleTree& tree, const AccessibleNode& n, AccessibleId container,
-                        std::vector<AccessibleId>& out) {
+    // Selected items below `n`; nested containers keep their own.
+    static void collect(const AccessibleTree& tree, const AccessibleNode& n, Ids& out) {
         for (AccessibleId c : n.children) {
             const AccessibleNode* child = tree.node(c);
             if (!child) continue;
-            const bool selected = child->role == Role::radio_button ? child->has(State::checked)
-                                                                    : child->has(State::selected);
-            if (selected && has_selection_item(tree, *child)) out.push_back(c);
-            if (!child->selection_container) collect(tree, *child, container, out);
+            if (is_selected(*child) && has_selection_item(tree, *child)) out.push_back(c);
+            if (!child->selection_container) collect(tree, *child, out);
         }
     }
-
-    ComPtr<Element> element_;
 };
 
-class SelectionItemPattern final : public ComObject<uia::ISelectionItemProvider> {
+class SelectionItemPattern final : public Pattern<uia::ISelectionItemProvider> {
   public:
-    explicit SelectionItemPattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE Select() override { return choose(true, false); }
     HRESULT STDMETHODCALLTYPE AddToSelection() override { return choose(true, true); }
     HRESULT STDMETHODCALLTYPE RemoveFromSelection() override { return choose(false, false); }
     HRESULT STDMETHODCALLTYPE get_IsSelected(BOOL* out) override {
-        if (!out) return E_INVALIDARG;
-        *out = FALSE;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = selected(n);
-            return S_OK;
-        });
+        return read(out, BOOL{FALSE},
+                    [](const AccessibleNode& n) -> BOOL { return is_selected(n); });
     }
     HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
-                return give(bridge, selection_container_of(tree, n), out);
-            });
+        return read_element(out, selection_container_of);
     }
 
   private:
-    static bool selected(const AccessibleNode& n) {
-        return n.role == Role::radio_button ? n.has(State::checked) : n.has(State::selected);
-    }
-
     // Single selection everywhere: adding to a selection that holds another item is refused.
     HRESULT choose(bool on, bool add) {
         return element_->with_node(
             [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
                 if (!n.has(State::enabled)) return uia::kElementNotEnabled;
-                if (selected(n) == on) return S_OK;
+                if (is_selected(n) == on) return S_OK;
                 const AccessibleId id = n.id;
                 const AccessibleId container = selection_container_of(tree, n);
                 if (n.role == Role::radio_button) {
@@ -997,60 +992,47 @@ class SelectionItemPattern final : public ComObject<uia::ISelectionItemProvider>
                     if (!on) return uia::kInvalidOperation;
                     return bridge.source.action(id, AccessibleAction::click) ? S_OK : refused(n);
                 }
-                if (add && container) {
-                    std::vector<AccessibleId> others;
-                    const AccessibleNode* c = tree.node(container);
-                    for (AccessibleId k : c->children) {
-                        const AccessibleNode* item = tree.node(k);
-                        if (item && k != id && item->has(State::selected)) others.push_back(k);
-                    }
-                    if (!others.empty()) return uia::kInvalidOperation;
-                }
                 if (!container) return uia::kInvalidOperation;
+                if (add) {
+                    for (AccessibleId k : tree.node(container)->children) {
+                        const AccessibleNode* item = tree.node(k);
+                        if (item && k != id && item->has(State::selected))
+                            return uia::kInvalidOperation;
+                    }
+                }
                 return bridge.source.select_child(container, id, on) ? S_OK : refused(n);
             });
     }
-
-    ComPtr<Element> element_;
 };
 
-class ExpandCollapsePattern final : public ComObject<uia::IExpandCollapseProvider> {
+class ExpandCollapsePattern final : public Pattern<uia::IExpandCollapseProvider> {
   public:
-    explicit ExpandCollapsePattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE Expand() override { return change(true); }
     HRESULT STDMETHODCALLTYPE Collapse() override { return change(false); }
     HRESULT STDMETHODCALLTYPE get_ExpandCollapseState(uia::ExpandCollapseState* out) override {
-        if (!out) return E_INVALIDARG;
-        *out = uia::ExpandCollapseState_LeafNode;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = n.has(State::expanded)   ? uia::ExpandCollapseState_Expanded
+        return read(out, uia::ExpandCollapseState_LeafNode, [](const AccessibleNode& n) {
+            return n.has(State::expanded)   ? uia::ExpandCollapseState_Expanded
                    : has_expand_collapse(n) ? uia::ExpandCollapseState_Collapsed
                                             : uia::ExpandCollapseState_LeafNode;
-            return S_OK;
         });
     }
 
   private:
     HRESULT change(bool expand) {
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode& n) {
-                if (!n.has(State::enabled)) return uia::kElementNotEnabled;
-                if (n.has(State::expanded) == expand) return S_OK;
-                // Expanding and collapsing are one toggle in the toolkit; a combo box that
-                // has no expand action opens and closes with its click.
-                const AccessibleAction action = n.can(AccessibleAction::expand)
-                                                    ? AccessibleAction::expand
-                                                    : AccessibleAction::click;
-                return bridge.source.action(n.id, action) ? S_OK : uia::kInvalidOperation;
-            });
+        return act([&](const AccessibleNode& n) -> std::optional<AccessibleAction> {
+            if (n.has(State::expanded) == expand) return std::nullopt;
+            // Expanding and collapsing are one toggle in the toolkit; a combo box that has no
+            // expand action opens and closes with its click.
+            return n.can(AccessibleAction::expand) ? AccessibleAction::expand
+                                                   : AccessibleAction::click;
+        });
     }
-
-    ComPtr<Element> element_;
 };
 
-class GridPattern final : public ComObject<uia::IGridProvider, uia::ITableProvider> {
+class GridPattern final : public Pattern<uia::IGridProvider, uia::ITableProvider> {
   public:
-    explicit GridPattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE GetItem(int row, int column,
                                       IRawElementProviderSimple** out) override {
         if (!out) return E_INVALIDARG;
@@ -1063,108 +1045,57 @@ class GridPattern final : public ComObject<uia::IGridProvider, uia::ITableProvid
             });
     }
     HRESULT STDMETHODCALLTYPE get_RowCount(int* out) override {
-        return count(out, [](const AccessibleNode& n) { return n.rows; });
+        return read(out, 0, [](const AccessibleNode& n) { return n.rows; });
     }
     HRESULT STDMETHODCALLTYPE get_ColumnCount(int* out) override {
-        return count(out, [](const AccessibleNode& n) { return n.columns; });
+        return read(out, 0, [](const AccessibleNode& n) { return n.columns; });
     }
     HRESULT STDMETHODCALLTYPE GetRowHeaders(SAFEARRAY** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode&) {
-                *out = element_array(bridge, {});
-                return *out ? S_OK : E_OUTOFMEMORY;
-            });
+        return read_elements(out,
+                             [](const AccessibleTree&, const AccessibleNode&) { return Ids{}; });
     }
     HRESULT STDMETHODCALLTYPE GetColumnHeaders(SAFEARRAY** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
-                *out = element_array(bridge, column_headers(tree, n));
-                return *out ? S_OK : E_OUTOFMEMORY;
-            });
+        return read_elements(out, column_headers);
     }
     HRESULT STDMETHODCALLTYPE get_RowOrColumnMajor(uia::RowOrColumnMajor* out) override {
         if (!out) return E_INVALIDARG;
         *out = uia::RowOrColumnMajor_RowMajor;
         return S_OK;
     }
-
-  private:
-    template <class F>
-    HRESULT count(int* out, F field) {
-        if (!out) return E_INVALIDARG;
-        *out = 0;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = field(n);
-            return S_OK;
-        });
-    }
-
-    ComPtr<Element> element_;
 };
 
-class GridItemPattern final : public ComObject<uia::IGridItemProvider, uia::ITableItemProvider> {
+class GridItemPattern final : public Pattern<uia::IGridItemProvider, uia::ITableItemProvider> {
   public:
-    explicit GridItemPattern(Element* e) : element_(e) {}
+    using Pattern::Pattern;
     HRESULT STDMETHODCALLTYPE get_Row(int* out) override {
-        return number(out, [](const AccessibleNode& n) { return n.row; });
+        return read(out, 0, [](const AccessibleNode& n) { return n.row; });
     }
     HRESULT STDMETHODCALLTYPE get_Column(int* out) override {
-        return number(out, [](const AccessibleNode& n) { return n.column; });
+        return read(out, 0, [](const AccessibleNode& n) { return n.column; });
     }
     HRESULT STDMETHODCALLTYPE get_RowSpan(int* out) override {
-        return number(out, [](const AccessibleNode&) { return 1; });
+        return read(out, 0, [](const AccessibleNode&) { return 1; });
     }
     HRESULT STDMETHODCALLTYPE get_ColumnSpan(int* out) override {
-        return number(out, [](const AccessibleNode&) { return 1; });
+        return read(out, 0, [](const AccessibleNode&) { return 1; });
     }
     HRESULT STDMETHODCALLTYPE get_ContainingGrid(IRawElementProviderSimple** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
-                return give(bridge, table_of(tree, n), out);
-            });
+        return read_element(out, table_of);
     }
     HRESULT STDMETHODCALLTYPE GetRowHeaderItems(SAFEARRAY** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree&, const AccessibleNode&) {
-                *out = element_array(bridge, {});
-                return *out ? S_OK : E_OUTOFMEMORY;
-            });
+        return read_elements(out,
+                             [](const AccessibleTree&, const AccessibleNode&) { return Ids{}; });
     }
     HRESULT STDMETHODCALLTYPE GetColumnHeaderItems(SAFEARRAY** out) override {
-        if (!out) return E_INVALIDARG;
-        *out = nullptr;
-        return element_->with_node(
-            [&](Bridge& bridge, const AccessibleTree& tree, const AccessibleNode& n) {
-                std::vector<AccessibleId> headers;
-                if (const AccessibleNode* table = tree.node(table_of(tree, n))) {
-                    for (AccessibleId h : column_headers(tree, *table))
-                        if (tree.node(h)->column == n.column) headers.push_back(h);
-                }
-                *out = element_array(bridge, headers);
-                return *out ? S_OK : E_OUTOFMEMORY;
-            });
-    }
-
-  private:
-    template <class F>
-    HRESULT number(int* out, F field) {
-        if (!out) return E_INVALIDARG;
-        *out = 0;
-        return element_->with_node([&](Bridge&, const AccessibleTree&, const AccessibleNode& n) {
-            *out = field(n);
-            return S_OK;
+        return read_elements(out, [](const AccessibleTree& tree, const AccessibleNode& n) {
+            Ids headers;
+            if (const AccessibleNode* table = tree.node(table_of(tree, n))) {
+                for (AccessibleId h : column_headers(tree, *table))
+                    if (tree.node(h)->column == n.column) headers.push_back(h);
+            }
+            return headers;
         });
     }
-
-    ComPtr<Element> element_;
 };
 
 }  // namespace
