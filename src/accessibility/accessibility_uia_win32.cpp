@@ -1351,21 +1351,17 @@ void Bridge::raise_events(const std::vector<AccessibleEvent>& events) {
                 raise(e.node, uia::kTextSelectionChanged);
                 break;
             case Kind::child_added:
-                // Raised by the new child itself.
-                if (Element* child = element(e.child)) {
+            case Kind::child_removed: {
+                // An addition is raised by the new child, a removal by the parent; both name
+                // the child.
+                const bool added = e.kind == Kind::child_added;
+                if (Element* by = element(added ? e.child : e.node)) {
                     std::array<int, 3> parts = runtime_parts(e.child);
-                    api->raise_structure_changed(child, uia::ChildAdded, parts.data(),
-                                                 static_cast<int>(parts.size()));
+                    api->raise_structure_changed(by, added ? uia::ChildAdded : uia::ChildRemoved,
+                                                 parts.data(), static_cast<int>(parts.size()));
                 }
                 break;
-            case Kind::child_removed:
-                // Raised by the parent, naming the child that left.
-                if (Element* parent = element(e.node)) {
-                    std::array<int, 3> parts = runtime_parts(e.child);
-                    api->raise_structure_changed(parent, uia::ChildRemoved, parts.data(),
-                                                 static_cast<int>(parts.size()));
-                }
-                break;
+            }
             case Kind::selection:
                 raise(e.node, uia::kSelectionInvalidated);
                 break;
