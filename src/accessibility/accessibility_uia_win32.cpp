@@ -1,7 +1,8 @@
 // UI Automation provider over the Accessibility tree (Windows).
 //
 // Implemented:
-//   - UIAutomationCore.dll loaded at run time; a missing function or a failed setup leaves
+//   - UIAutomationCore.dll loaded at run time from the system directory; a missing function or a
+//   failed setup leaves
 //     the bridge off and the window untouched
 //   - the window subclassed (GWLP_WNDPROC, chained, restored when the bridge or the window
 //     goes): WM_GETOBJECT for UiaRootObjectId answers the root provider
@@ -53,7 +54,10 @@ namespace uia_win32 {
 
 const Api* api() {
     static const Api* loaded = [] {
-        HMODULE lib = LoadLibraryW(L"uiautomationcore.dll");
+        // From the system directory only, like opengl32.dll: never a copy planted beside the
+        // program or in the working directory.
+        HMODULE lib =
+            LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!lib) return static_cast<const Api*>(nullptr);
         static Api a;
         bool ok = true;
