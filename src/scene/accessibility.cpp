@@ -707,6 +707,8 @@ struct SceneAccessibility::Builder {
         }
         if (auto* field = dynamic_cast<TextField*>(&w)) {
             text_of(n, *field);
+            // Any field that masks its text reads as a password, not only a PasswordField.
+            if (field->password && n.role == Role::entry) n.role = Role::password_text;
             n.set(State::editable, !field->readonly && enabled);
             n.set(State::read_only, field->readonly);
             n.set(field->multiline ? State::multi_line : State::single_line);

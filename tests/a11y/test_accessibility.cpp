@@ -159,6 +159,8 @@ TEST(AccessibleMapping, ValuesTextsAndItems) {
     Fixture f;
     auto slider = f.scene.root()->emplace<Slider>(0.25);
     auto field = f.scene.root()->emplace<PasswordField>("pä");
+    auto masked = f.scene.root()->emplace<TextField>("pin");  // a plain field set to mask
+    masked->password = true;
     auto list = f.scene.root()->emplace<ListBox>();
     auto check = f.scene.root()->emplace<CheckBox>("Wi-Fi");
     check->selected(true);
@@ -181,6 +183,9 @@ TEST(AccessibleMapping, ValuesTextsAndItems) {
     EXPECT_EQ(p.text, "••");
     EXPECT_EQ(p.caret, p.text.size());
     EXPECT_TRUE(p.has(State::editable));
+    // Any masking field is a password to a screen reader, not only a PasswordField.
+    EXPECT_EQ(f.of(*masked).role, Role::password_text);
+    EXPECT_EQ(f.of(*masked).text, "•••");
 
     const AccessibleNode& l = f.of(*list);
     ASSERT_EQ(l.children.size(), 3u);
