@@ -43,6 +43,7 @@ constexpr float kHeight = 800;
 constexpr float kStillBackground = 2.0f;      // background time while it does not animate
 constexpr double kMinimisedWait = 1.0;        // seconds between looks while minimised
 constexpr double kWokenFrameInterval = 0.1;   // frames owed to wakes without input, at most
+constexpr double kWokenFrameShare = 3;        // ... or this many times a frame's cost, if more
 constexpr double kScreenshotStep = 1.0 / 60;  // frame time step of a screenshot run
 
 // ---------------------------------------------------------------------------------------
@@ -177,6 +178,7 @@ int interactive(const Options& o) {
 
     double due = 0;                                                // when the next frame is owed
     double last_frame = -std::numeric_limits<double>::infinity();  // when the last one began
+    double frame_cost = 0;  // how long the last frame took to build, draw and swap
     int last_width = 0;
     int last_height = 0;
     while (window.poll()) {
@@ -192,12 +194,16 @@ int interactive(const Options& o) {
         const ui::Input& input = window.input();
         const bool changed =
             had_events(input, before) || width != last_width || height != last_height;
-        if (!changed && now < due && now - last_frame < kWokenFrameInterval) {
+        // A software renderer can take a large part of 0.1 s per frame; frames owed to wakes
+        // then come less often, so that the requests of a screen reader walking the tree are
+        // not kept waiting behind them.
+        const double woken_interval = std::max(kWokenFrameInterval, kWokenFrameShare * frame_cost);
+        if (!changed && now < due && now - last_frame < woken_interval) {
             // Woken without input and before anything is due: a screen reader (its
             // request was just handled) or a window event. A screen reader walking the tree
             // sends many requests; they are served at once, the frame that shows their effect
             // follows a little later, once for all of them.
-            due = last_frame + kWokenFrameInterval;
+            due = last_frame + woken_interval;
             reader.before_wait();
             window.wait(std::max(0.0, due - clock()));
             continue;
@@ -221,6 +227,7 @@ int interactive(const Options& o) {
         if (animating) background_time = static_cast<float>(now + background_offset);
         draw_frame(g, renderer, canvas, width, height, input, background_time);
         window.swap();
+        frame_cost = clock() - now;
 
         due = g.scene.next_change();
         if (animating || changed) due = now;

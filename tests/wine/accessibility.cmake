@@ -6,3 +6,11 @@ if(TARGET veltrin_accessibility)
   target_include_directories(test_uia_win32 PRIVATE ${PROJECT_SOURCE_DIR}/src/accessibility)
   set_tests_properties(test_uia_win32 PROPERTIES LABELS "wine;a11y")
 endif()
+
+# A screen reader's view of the running gallery from a process of its own: the gallery's window
+# test (examples/CMakeLists.txt) runs this client while the window is open.
+if(TARGET veltrin_accessibility)
+  add_executable(uia_gallery_client uia_gallery_client.cpp)
+  target_include_directories(uia_gallery_client PRIVATE ${PROJECT_SOURCE_DIR}/src/accessibility)
+  target_link_libraries(uia_gallery_client PRIVATE ole32 oleaut32 user32 veltrin_warnings)
+endif()

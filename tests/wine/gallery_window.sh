@@ -1,9 +1,11 @@
 #!/bin/sh
 # The Windows gallery's interactive run under Wine: it opens its window, draws frames (its
 # --trace lines) and ends cleanly, exit status 0, when the window is closed with Alt+F4 (a
-# WM_SYSKEYDOWN that the window hands on to Windows, which closes it).
+# WM_SYSKEYDOWN that the window hands on to Windows, which closes it). With a client program,
+# that program runs while the window is open and must pass too (the UI Automation client
+# walking the gallery's tree from its own process).
 #
-#   gallery_window.sh gallery.exe
+#   gallery_window.sh gallery.exe [client.exe]
 #
 # Runs inside a Wine session (scripts/wine.sh --session), starting one if it is not in one.
 set -u
@@ -12,6 +14,7 @@ if [ -z "${VELTRIN_WINE_SESSION:-}" ]; then
     exec "$here/../../scripts/wine.sh" --session "$0" "$@"
 fi
 gallery=$1
+client=${2:-}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -31,6 +34,14 @@ if [ -z "$window" ] || ! grep -q "^frame at" "$log"; then
     exit 1
 fi
 echo "window $window drew $(grep -c '^frame at' "$log") frames"
+
+if [ -n "$client" ]; then
+    if ! timeout 120 wine "$client"; then
+        echo "FAIL: $client"
+        kill "$pid" 2>/dev/null
+        exit 1
+    fi
+fi
 
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key alt+F4
