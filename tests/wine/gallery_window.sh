@@ -36,7 +36,7 @@ fi
 echo "window $window drew $(grep -c '^frame at' "$log") frames"
 
 if [ -n "$client" ]; then
-    if ! timeout 120 wine "$client"; then
+    if ! timeout 90 wine "$client"; then
         echo "FAIL: $client"
         kill "$pid" 2>/dev/null
         exit 1
