@@ -5,59 +5,14 @@
 
 Every <name>.png under the directory must be an 8-bit RGBA (colour type 6) image whose
 pixels equal, byte for byte, the <name>.rgba file beside it ("<width> <height>\\n" and the
-raw rows). The decoder is written here from the PNG file format on purpose: it shares
-nothing with the encoder under test.
+raw rows). The decoder (tests/gpu/data/decode_png.py) is written from the PNG file format
+on purpose: it shares nothing with the encoder under test.
 """
 import pathlib
-import struct
 import sys
-import zlib
 
-
-def decode(data):
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG signature")
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        crc = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])[0]
-        if zlib.crc32(kind + body) != crc:
-            raise ValueError("bad CRC in %s" % kind)
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-        pos += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if (depth, colour, interlace) != (8, 6, 0):
-        raise ValueError("expected 8-bit RGBA, not interlaced: %r" % (header,))
-    raw, stride, out, prev = zlib.decompress(idat), width * 4, bytearray(), bytearray(width * 4)
-    for y in range(height):
-        filt = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            if filt == 1:
-                line[i] = (line[i] + a) & 255
-            elif filt == 2:
-                line[i] = (line[i] + b) & 255
-            elif filt == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif filt == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                line[i] = (line[i] + pred) & 255
-            elif filt != 0:
-                raise ValueError("unknown filter %d" % filt)
-        out += line
-        prev = line
-    return width, height, bytes(out)
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "gpu" / "data"))
+from decode_png import decode  # noqa: E402
 
 
 def main():

@@ -6,6 +6,9 @@ Prints "WIDTH HEIGHT" and then the image as 8-bit RGBA bytes in hex, rows top to
 second line. Checks the signature, every chunk's CRC, that the image is 8-bit RGBA without
 interlacing, and unfilters all five filter types. Exits with status 1 and a message on stderr
 for anything it refuses.
+
+Other test scripts import decode(data) -> (width, height, rgba bytes), which raises
+ValueError for what it refuses.
 """
 import struct
 import sys
@@ -13,8 +16,7 @@ import zlib
 
 
 def fail(message):
-    sys.stderr.write(message + "\n")
-    sys.exit(1)
+    raise ValueError(message)
 
 
 def paeth(a, b, c):
@@ -25,8 +27,7 @@ def paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def main():
-    data = open(sys.argv[1], "rb").read()
+def decode(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         fail("not a PNG signature")
     pos, header, idat, ended = 8, None, b"", False
@@ -73,8 +74,18 @@ def main():
                 fail("unknown filter type")
         rows.append(bytes(line))
         previous = line
+    return width, height, b"".join(rows)
+
+
+def main():
+    try:
+        width, height, rgba = decode(open(sys.argv[1], "rb").read())
+    except ValueError as e:
+        sys.stderr.write("%s\n" % e)
+        sys.exit(1)
     print(width, height)
-    print(b"".join(rows).hex())
+    print(rgba.hex())
 
 
-main()
+if __name__ == "__main__":
+    main()
