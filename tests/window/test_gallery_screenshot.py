@@ -21,7 +21,8 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DECODER = os.path.join(HERE, "..", "gpu", "data", "decode_png.py")
+sys.path.insert(0, os.path.join(HERE, "..", "gpu", "data"))
+from decode_png import decode as decode_png  # noqa: E402
 DATA = os.path.join(HERE, "data")
 
 PAGES = ["basic", "input", "value", "choice", "data", "layout", "navigation", "menus",
@@ -54,10 +55,8 @@ CONTROLS = (
 
 
 def decode(path):
-    out = subprocess.run([sys.executable, DECODER, path], check=True, capture_output=True,
-                         text=True).stdout.split("\n")
-    width, height = (int(v) for v in out[0].split())
-    return width, height, bytes.fromhex(out[1])
+    with open(path, "rb") as f:
+        return decode_png(f.read())
 
 
 def encode(path, width, height, rgba):
