@@ -151,14 +151,16 @@ struct GlyphRasterizer::Impl {
         return f;
     }
 
+    // `text` is one code point: one UTF-16 unit, or a surrogate pair.
     bool has_glyph(HFONT f, const std::wstring& text) {
         HGDIOBJ previous = SelectObject(dc, f);
-        std::vector<WORD> indices(text.size());
-        const DWORD done = GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()),
-                                            indices.data(), GGI_MARK_NONEXISTING_GLYPHS);
+        WORD indices[2] = {};
+        const int units = static_cast<int>(std::min<std::size_t>(text.size(), 2));
+        const DWORD done =
+            GetGlyphIndicesW(dc, text.c_str(), units, indices, GGI_MARK_NONEXISTING_GLYPHS);
         SelectObject(dc, previous);
         return done != GDI_ERROR &&
-               std::none_of(indices.begin(), indices.end(), [](WORD i) { return i == 0xFFFF; });
+               std::none_of(indices, indices + units, [](WORD i) { return i == 0xFFFF; });
     }
 
     // The font for a request: the family by name (else the first fallback face that has the
